@@ -1,0 +1,42 @@
+# The two commands of the README, and the pieces they are made of.
+#   make demo   every finished effect on the bundled sample image
+#   make test   every test of both builds
+#   make bench  the benchmarks (not part of the tests)
+JOBS ?= $(shell nproc)
+CMAKE_NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
+CMAKE_SANITIZED = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_SANITIZE=ON \
+	-DTESSARY_OUTPUT_DIR=$(CURDIR)/build/asan/out
+CMAKE_WINDOWS = cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+
+.PHONY: demo test bench native sanitized windows unit-tests
+
+demo:
+	scripts/install-deps.sh demo
+	$(CMAKE_NATIVE) -DTESSARY_TESTS=OFF
+	cmake --build build/native -j $(JOBS)
+	scripts/demo.sh
+
+test:
+	scripts/install-deps.sh test
+	$(MAKE) native sanitized windows
+	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	cd build/native && ctest --output-on-failure -j $(JOBS) -L e2e
+
+bench:
+	scripts/install-deps.sh bench
+	$(CMAKE_NATIVE)
+	cmake --build build/native -j $(JOBS)
+	scripts/bench.sh
+
+native:
+	$(CMAKE_NATIVE)
+	cmake --build build/native -j $(JOBS)
+
+sanitized:
+	$(CMAKE_SANITIZED)
+	cmake --build build/asan -j $(JOBS)
+
+windows:
+	$(CMAKE_WINDOWS)
+	cmake --build build/win32 -j $(JOBS)

@@ -1,0 +1,25 @@
+#include "core/framework.h"
+
+#include <cstring>
+
+namespace tessary {
+
+Framework framework;
+LiveValues live;
+
+void configureFromConstants() {
+  const EffectConstants& constants = framework.effect->constants;
+  framework.minimumSize = constants.minimumSize;
+  framework.needsDistinctColours = constants.needsDistinctColours;
+  framework.textureFlag = constants.hasTexture;
+  if (!constants.hasTexture) return;
+  const TextureDefaults& texture = constants.texture;
+  live.texture.type = texture.type;
+  live.texture.scaling = texture.scaling;
+  live.texture.relief = texture.relief;
+  live.texture.invert = texture.invert;
+  live.texture.lightPosition = texture.lightPosition;
+  std::memset(live.texture.path, 0, sizeof live.texture.path);
+}
+
+}  // namespace tessary

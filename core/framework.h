@@ -1,0 +1,46 @@
+// Process-wide state shared by every part of a plug-in: the host's record of
+// the current call, the run result, the live control values and what
+// configureEffect set. One copy per loaded library.
+#pragma once
+
+#include <cstdint>
+
+#include "core/effect.h"
+#include "core/effect_parameters.h"
+#include "core/filter_record.h"
+
+namespace tessary {
+
+struct TextureSettings {
+  std::int16_t type, scaling, relief, invert, lightPosition;
+  char path[texturePathBytes];
+};
+
+// The values the dialog shows and the effect uses.
+struct LiveValues {
+  std::int16_t sliderValue1, sliderValue2, sliderValue3;
+  TextureSettings texture;
+};
+
+struct Framework {
+  const Effect* effect = nullptr;
+  FilterRecord* record = nullptr;  // stored at every non-about call
+  std::int16_t runResult = 0;
+  bool previewRun = false;          // the effect runs for the dialog's preview
+  // Set by configureEffect.
+  std::int16_t minimumSize = 0;
+  bool needsDistinctColours = false;
+  bool textureFlag = false;
+  // Size of filterRect, recorded at prepare.
+  std::int32_t filterWidth = 0, filterHeight = 0;
+};
+
+extern Framework framework;
+extern LiveValues live;
+
+namespace test {
+// Forgets everything a run left behind: the state of a freshly loaded library.
+void resetFramework();
+}  // namespace test
+
+}  // namespace tessary

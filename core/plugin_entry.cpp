@@ -1,0 +1,32 @@
+// The library entry and the exported ENTRYPOINT1 of one plug-in, compiled
+// into each plug-in with TESSARY_EFFECT naming its effect.
+#include <cstdint>
+
+#include "core/dispatcher.h"
+#include "core/filter_record.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "platform/win32/module_instance.h"
+#define TESSARY_EXPORT
+#else
+#define TESSARY_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace tessary {
+extern const Effect TESSARY_EFFECT;
+}  // namespace tessary
+
+extern "C" TESSARY_EXPORT void TESSARY_CDECL ENTRYPOINT1(std::int16_t selector, void* record, std::intptr_t* data,
+                                                         std::int16_t* result) {
+  (void)data;
+  tessary::dispatch(tessary::TESSARY_EFFECT, selector, record, result);
+}
+
+#if defined(_WIN32)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) tessary::platform::setModuleInstance(instance);
+  return TRUE;
+}
+#endif

@@ -1,0 +1,15 @@
+// Test-only controls of the native platform layer.
+#pragma once
+
+#include <cstdint>
+
+namespace tessary::platform::test {
+
+// Makes the n-th allocation from now fail (1 = the next one); 0 disables.
+void failAllocation(int n);
+// Blocks allocated and not yet freed.
+int liveBlockCount();
+// Name of the cursor most recently set ("arrow", "wait", "GLOBE1" ...), or "".
+const char* currentCursorName();
+
+}  // namespace tessary::platform::test

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs, on Debian 12 as root, the packages a job needs that are missing.
+#   scripts/install-deps.sh demo|test|bench
+set -eu
+
+build="g++ cmake make pkg-config libpng-dev libjpeg-dev libtiff-dev"
+case "${1:-}" in
+  demo) packages="$build" ;;
+  test) packages="$build googletest libgtest-dev libtiff-tools clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xauth" ;;
+  bench) packages="$build libbenchmark-dev imagemagick python3-opencv" ;;
+  *) echo "usage: $0 demo|test|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" != 0 ]; then
+  echo "Missing packages:$missing; run this as root to install them." >&2
+  exit 1
+fi
+case "$missing" in
+  *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
+esac
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q $missing
