@@ -1,0 +1,110 @@
+#include "tests/texture/texture_support.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "texture/texture_source.h"
+
+namespace tessary::testkit {
+
+std::string fixturePath(const std::string& name) { return std::string(TESSARY_TEXTURE_FIXTURES) + "/" + name; }
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string writeTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+GreyImage decodeWithLibtiff(const std::string& path) {
+  TIFFSetWarningHandler(nullptr);
+  GreyImage image;
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (tiff == nullptr) return image;
+  std::uint32_t subfile = 0;
+  while (TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &subfile) && (subfile & 5) != 0 && TIFFReadDirectory(tiff)) {
+  }
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t bits = 1, samples = 1, photometric = 1;
+  std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (photometric == PHOTOMETRIC_PALETTE) TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue);
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.pixels.resize(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+  const unsigned maximum = (1u << bits) - 1;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(tiff, line.data(), y) != 1) {
+      ADD_FAILURE() << "libtiff cannot read row " << y << " of " << path;
+      break;
+    }
+    auto sample = [&](std::uint32_t index) {
+      const std::uint32_t bit = index * bits;
+      return (line[bit / 8] >> (8 - bits - bit % 8)) & maximum;
+    };
+    for (std::uint32_t x = 0; x < width; ++x) {
+      unsigned grey = 0;
+      if (photometric == PHOTOMETRIC_PALETTE) {
+        const unsigned i = sample(x);
+        grey = (77 * (red[i] >> 8) + 150 * (green[i] >> 8) + 28 * (blue[i] >> 8)) / 255;
+      } else if (photometric == PHOTOMETRIC_RGB) {
+        const unsigned r = sample(3 * x) * 255 / maximum, g = sample(3 * x + 1) * 255 / maximum,
+                       b = sample(3 * x + 2) * 255 / maximum;
+        grey = (77 * r + 150 * g + 28 * b) / 255;
+      } else {
+        grey = sample(x) * 255 / maximum;
+        if (photometric == PHOTOMETRIC_MINISWHITE) grey = 255 - grey;
+      }
+      image.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(grey);
+    }
+  }
+  TIFFClose(tiff);
+  return image;
+}
+
+GreyImage heightMap() {
+  GreyImage map;
+  map.width = textureWidth();
+  map.height = textureHeight();
+  map.pixels.resize(static_cast<std::size_t>(map.width) * map.height);
+  for (int y = 0; y < map.height; ++y) {
+    fillTextureLine(map.pixels.data() + static_cast<std::size_t>(y) * map.width, map.width, y, false);
+  }
+  return map;
+}
+
+Picture randomPicture(int width, int height, int channels, unsigned seed) {
+  std::mt19937 random(seed);
+  Picture p{width, height, channels, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * channels)};
+  for (auto& b : p.bytes) b = static_cast<std::uint8_t>(random() % 256);
+  return p;
+}
+
+// Where the light comes from, as a (column, row) direction for positions 0
+// (bottom) to 7 (bottom right) around the ring; rows grow downwards.
+const int lightDirection[8][2] = {{0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}};
+
+int sideSum(const Picture& p, int x, int y, int c, int position, int sign) {
+  const int dx = sign * lightDirection[position][0], dy = sign * lightDirection[position][1];
+  if (dx == 0) return p.at(x - 1, y + dy, c) + p.at(x, y + dy, c) + p.at(x + 1, y + dy, c);
+  if (dy == 0) return p.at(x + dx, y - 1, c) + p.at(x + dx, y, c) + p.at(x + dx, y + 1, c);
+  return p.at(x + dx, y, c) + p.at(x, y + dy, c) + p.at(x + dx, y + dy, c);  // a corner and its two sides
+}
+
+int clampByte(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+
+}  // namespace tessary::testkit
