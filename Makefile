@@ -9,7 +9,7 @@ CMAKE_SANITIZED = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT
 CMAKE_WINDOWS = cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 
-.PHONY: demo test bench native sanitized windows unit-tests
+.PHONY: demo test bench native sanitized windows unit-tests fuzz
 
 demo:
 	scripts/install-deps.sh demo
@@ -22,6 +22,7 @@ test:
 	$(MAKE) native sanitized windows
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 	cd build/native && ctest --output-on-failure -j $(JOBS) -L e2e
+	$(MAKE) fuzz
 
 bench:
 	scripts/install-deps.sh bench
@@ -40,3 +41,10 @@ sanitized:
 windows:
 	$(CMAKE_WINDOWS)
 	cmake --build build/win32 -j $(JOBS)
+
+# The TIFF reader under libFuzzer for a minute, seeded with the texture fixtures.
+fuzz:
+	cmake -S tests/fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/fuzz -j $(JOBS)
+	mkdir -p build/fuzz/corpus
+	build/fuzz/tiff_reader_fuzz build/fuzz/corpus tests/fixtures/texture -max_total_time=60 -timeout=30 -print_final_stats=1

@@ -184,8 +184,10 @@ platform::MemoryHandle buildRowTable(const std::uint8_t* image, std::uint32_t im
   const std::uint64_t rowBytes = (width * samples * bits + 7) / 8;
   const std::uint64_t columnBytes = static_cast<std::uint64_t>(firstColumn) * samples;
   if (rowsPerStrip == 0 || columnBytes > rowBytes) return nullptr;
+  const std::uint64_t tableBytes = static_cast<std::uint64_t>(rowCount) * sizeof(void*);
+  if (tableBytes > static_cast<std::uint64_t>(kMaxBlockBytes)) return nullptr;  // nor wrap in 32 bits
 
-  platform::MemoryHandle handle = allocateUnlockedBlock(static_cast<std::uint32_t>(rowCount * sizeof(void*)));
+  platform::MemoryHandle handle = allocateUnlockedBlock(static_cast<std::uint32_t>(tableBytes));
   if (handle == nullptr) return nullptr;
   auto** table = static_cast<const std::uint8_t**>(platform::lockMemory(handle));
   if (table == nullptr) {

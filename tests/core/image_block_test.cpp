@@ -158,6 +158,8 @@ TEST(ImageBlock, RowTableStartsAtTheGivenRowAndColumn) {
   // Rows beyond the image are refused rather than pointing outside it.
   EXPECT_EQ(buildRowTable(image, size, 0, 10, 95), nullptr);
   EXPECT_EQ(buildRowTable(image, 100, 0, 1, 0), nullptr);
+  // So is a row count whose table size would wrap in 32 bits.
+  EXPECT_EQ(buildRowTable(image, size, 0, (1 << 29) + 1, 0), nullptr);
   for (platform::MemoryHandle handle : {whole, part, block}) {
     platform::unlockMemory(handle);
     platform::freeMemory(handle);
