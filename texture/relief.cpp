@@ -60,16 +60,32 @@ void makeReliefTable(float factor, std::int16_t* table) {
   }
 }
 
+namespace {
+
+// The lighting loop with the channel count fixed at compile time for grey
+// and RGB lines (Channels 0: as many as `channels` says).
+template <int Channels>
+void lightPixels(const Sides& s, const std::int16_t* table, std::int32_t width, int channels, std::uint8_t* output,
+                 const std::uint8_t* image) {
+  const int n = Channels > 0 ? Channels : channels;
+  for (std::int32_t x = 0; x < width; ++x) {
+    const int shade = table[s.far0[x] + s.far1[x] + s.far2[x]] - table[s.near0[x] + s.near1[x] + s.near2[x]];
+    for (int c = 0; c < n; ++c) output[x * n + c] = clampToByte(image[x * n + c] + shade);
+  }
+}
+
+}  // namespace
+
 void reliefLighting(int lightPosition, const std::int16_t* table, std::int32_t width, int channels,
                     const ReliefWindow& heights, std::uint8_t* output, const std::uint8_t* image) {
   if (lightPosition < 0 || lightPosition >= lightPositions) return;
   const Sides s = sidesOf(lightPosition, heights, 1);
-  for (std::int32_t x = 0; x < width; ++x) {
-    const int shade = table[s.far0[x] + s.far1[x] + s.far2[x]] - table[s.near0[x] + s.near1[x] + s.near2[x]];
-    for (int c = 0; c < channels; ++c) {
-      const std::int32_t at = x * channels + c;
-      output[at] = clampToByte(image[at] + shade);
-    }
+  if (channels == 1) {
+    lightPixels<1>(s, table, width, channels, output, image);
+  } else if (channels == 3) {
+    lightPixels<3>(s, table, width, channels, output, image);
+  } else {
+    lightPixels<0>(s, table, width, channels, output, image);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
+
 namespace {
 
 constexpr int kWidth = 128;
@@ -155,60 +157,46 @@ std::vector<std::uint8_t> toPixels(const Map& map) {
   return pixels;
 }
 
-void put16(std::string& out, unsigned value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put32(std::string& out, std::uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-
-// One directory entry. A single SHORT keeps two non-zero filler bytes in the
-// unused half of its value field.
-void entry(std::string& out, unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
-  put16(out, tag);
-  put16(out, type);
-  put32(out, count);
-  if (type == 3 && count == 1) {
-    put16(out, value);
-    put16(out, 0xA55A);
-  } else {
-    put32(out, value);
-  }
-}
-
 // Header, pixels in two strips of 78 rows, the two resolutions, then a
-// directory of twelve entries.
+// directory of twelve entries. A single SHORT keeps two non-zero filler bytes
+// in the unused half of its value field.
 std::string resourceTiff(const std::vector<std::uint8_t>& pixels, int height) {
-  constexpr unsigned kShort = 3, kLong = 4, kRational = 5, kRowsPerStrip = 78;
+  constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
+  constexpr std::uint32_t kRowsPerStrip = 78, kEntries = 12;
   const auto pixelBytes = static_cast<std::uint32_t>(pixels.size());
   const std::uint32_t rationals = 8 + pixelBytes, directory = rationals + 16;
   const std::uint32_t firstStrip = kRowsPerStrip * kWidth;
-  std::string out = "II";
-  put16(out, 42);
-  put32(out, directory);
-  out.append(pixels.begin(), pixels.end());
-  for (int i = 0; i < 2; ++i) {
-    put32(out, 72);
-    put32(out, 1);
+  std::vector<std::uint8_t> out(directory + 2 + 12 * kEntries + 4, 0);
+  out[0] = out[1] = 'I';
+  tessary::putLe16(&out[2], 42);
+  tessary::putLe32(&out[4], directory);
+  std::copy(pixels.begin(), pixels.end(), out.begin() + 8);
+  for (std::uint32_t at : {rationals, rationals + 8}) {
+    tessary::putLe32(&out[at], 72);
+    tessary::putLe32(&out[at + 4], 1);
   }
-  put16(out, 12);
-  entry(out, 254, kLong, 1, 0);
-  entry(out, 256, kShort, 1, kWidth);
-  entry(out, 257, kShort, 1, static_cast<std::uint32_t>(height));
-  entry(out, 258, kShort, 1, 8);
-  entry(out, 259, kShort, 1, 1);
-  entry(out, 262, kShort, 1, 1);
-  entry(out, 273, kShort, 2, 8 | (8 + firstStrip) << 16);
-  entry(out, 277, kShort, 1, 1);
-  entry(out, 278, kShort, 1, kRowsPerStrip);
-  entry(out, 279, kShort, 2, firstStrip | (pixelBytes - firstStrip) << 16);
-  entry(out, 282, kRational, 1, rationals);
-  entry(out, 283, kRational, 1, rationals + 8);
-  put32(out, 0);
-  return out;
+  tessary::putLe16(&out[directory], kEntries);
+  std::uint8_t* entry = &out[directory + 2];
+  auto add = [&entry](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+    tessary::putLe16(entry, tag);
+    tessary::putLe16(entry + 2, type);
+    tessary::putLe32(entry + 4, count);
+    tessary::putLe32(entry + 8, type == kShort && count == 1 ? value | 0xA55A0000u : value);
+    entry += 12;
+  };
+  add(254, kLong, 1, 0);
+  add(256, kShort, 1, kWidth);
+  add(257, kShort, 1, static_cast<std::uint32_t>(height));
+  add(258, kShort, 1, 8);
+  add(259, kShort, 1, 1);
+  add(262, kShort, 1, 1);
+  add(273, kShort, 2, 8 | (8 + firstStrip) << 16);
+  add(277, kShort, 1, 1);
+  add(278, kShort, 1, kRowsPerStrip);
+  add(279, kShort, 2, firstStrip | (pixelBytes - firstStrip) << 16);
+  add(282, kRational, 1, rationals);
+  add(283, kRational, 1, rationals + 8);
+  return {out.begin(), out.end()};
 }
 
 bool write(const std::string& path, const std::string& bytes) {

@@ -53,6 +53,8 @@ struct ReliefCase {
   int relief, channels;
 };
 
+void PrintTo(const ReliefCase& c, std::ostream* out) { *out << "relief " << c.relief << ", " << c.channels << " channels"; }
+
 class ReliefAgainstReference : public ::testing::TestWithParam<ReliefCase> {};
 
 TEST_P(ReliefAgainstReference, DirectionalRelief) {
@@ -100,7 +102,7 @@ TEST_P(ReliefAgainstReference, ReliefLighting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, ReliefAgainstReference,
-                         ::testing::Values(ReliefCase{4, 1}, ReliefCase{4, 3}, ReliefCase{23, 1}, ReliefCase{40, 3},
+                         ::testing::Values(ReliefCase{4, 1}, ReliefCase{4, 3}, ReliefCase{23, 1}, ReliefCase{23, 2}, ReliefCase{40, 3},
                                            ReliefCase{45, 1}, ReliefCase{50, 3}));
 
 TEST(Relief, ConstantHeightsChangeNothing) {

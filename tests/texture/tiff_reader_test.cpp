@@ -233,6 +233,8 @@ struct BrokenCase {
   int error;
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
+
 class BrokenFile : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenFile, EndsInItsErrorCode) { EXPECT_EQ(readAll(GetParam().file()), GetParam().error); }

@@ -83,6 +83,8 @@ struct ReferenceCase {
   Texture texture;
 };
 
+void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.name; }
+
 class WelmorAgainstReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(WelmorAgainstReference, ShadesTheImageWithTheTiledTexture) {
