@@ -14,6 +14,7 @@
 #include "platform/posix/test_hooks.h"
 #include "tests/texture/texture_support.h"
 #include "texture/resample.h"
+#include "texture/texture_file_choice.h"
 #include "texture/texture_source.h"
 
 namespace tessary::testkit {
@@ -264,6 +265,12 @@ TEST_F(TextureSource, EveryAllocationFailureIsReportedAndReleased) {
     EXPECT_TRUE(messages.empty());
     releaseTexture();
   }
+}
+
+TEST(TextureFileChoice, FilterIsTheStringSplitAtItsLastCharacter) {
+  char filter[textureFilterBytes];
+  ASSERT_TRUE(buildTextureFilter(filter));
+  EXPECT_EQ(std::string(filter, 11), std::string("tif\0*.tif\0\0", 11));
 }
 
 }  // namespace
