@@ -101,10 +101,11 @@ constexpr Lookup blackLookup = buildLookup(blackCodes);
 
 // Sets bits first ... first + count - 1 of a row, most significant bit first.
 void setBits(std::uint8_t* row, std::uint32_t first, std::uint32_t count) {
-  for (; count > 0 && (first & 7) != 0; ++first, --count) row[first >> 3] |= static_cast<std::uint8_t>(0x80 >> (first & 7));
+  auto setBit = [row](std::uint32_t bit) { row[bit >> 3] |= static_cast<std::uint8_t>(0x80 >> (bit & 7)); };
+  for (; count > 0 && (first & 7) != 0; ++first, --count) setBit(first);
   std::memset(row + (first >> 3), 0xFF, count >> 3);
   first += count & ~7u;
-  for (count &= 7; count > 0; ++first, --count) row[first >> 3] |= static_cast<std::uint8_t>(0x80 >> (first & 7));
+  for (count &= 7; count > 0; ++first, --count) setBit(first);
 }
 
 }  // namespace

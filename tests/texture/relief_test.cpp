@@ -15,8 +15,8 @@ TEST(Relief, FactorsOfTheReliefSetting) {
   struct Case {
     int relief;
     float factor;
-  } cases[] = {{0, 0.0f},   {1, 0.025f},  {4, 0.1f},  {40, 1.0f}, {41, 1.25f}, {42, 1.5f}, {43, 1.75f},
-               {44, 2.0f},  {45, 2.5f},   {46, 3.0f}, {47, 4.0f}, {48, 5.0f},  {49, 7.5f}, {50, 10.0f}};
+  } cases[] = {{0, 0.0f},  {1, 0.025f}, {4, 0.1f},  {40, 1.0f}, {41, 1.25f}, {42, 1.5f}, {43, 1.75f},
+               {44, 2.0f}, {45, 2.5f},  {46, 3.0f}, {47, 4.0f}, {48, 5.0f},  {49, 7.5f}, {50, 10.0f}};
   for (const Case& c : cases) EXPECT_EQ(reliefFactor(c.relief), c.factor) << c.relief;
 }
 
@@ -53,7 +53,9 @@ struct ReliefCase {
   int relief, channels;
 };
 
-void PrintTo(const ReliefCase& c, std::ostream* out) { *out << "relief " << c.relief << ", " << c.channels << " channels"; }
+void PrintTo(const ReliefCase& c, std::ostream* out) {
+  *out << "relief " << c.relief << ", " << c.channels << " channels";
+}
 
 class ReliefAgainstReference : public ::testing::TestWithParam<ReliefCase> {};
 
@@ -91,7 +93,8 @@ TEST_P(ReliefAgainstReference, ReliefLighting) {
       const std::uint8_t* imageRow = image.bytes.data() + static_cast<std::size_t>(y) * image.width * channels;
       reliefLighting(position, table, image.width, channels, padded.window(y, 1), out.data(), imageRow);
       for (int x = 0; x < image.width; ++x) {
-        const int shade = table[sideSum(heights, x, y, 0, position, -1)] - table[sideSum(heights, x, y, 0, position, 1)];
+        const int shade =
+            table[sideSum(heights, x, y, 0, position, -1)] - table[sideSum(heights, x, y, 0, position, 1)];
         for (int c = 0; c < channels; ++c) {
           ASSERT_EQ(out[x * channels + c], clampByte(image.at(x, y, c) + shade))
               << "position " << position << " at " << x << ", " << y;
@@ -102,8 +105,8 @@ TEST_P(ReliefAgainstReference, ReliefLighting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, ReliefAgainstReference,
-                         ::testing::Values(ReliefCase{4, 1}, ReliefCase{4, 3}, ReliefCase{23, 1}, ReliefCase{23, 2}, ReliefCase{40, 3},
-                                           ReliefCase{45, 1}, ReliefCase{50, 3}));
+                         ::testing::Values(ReliefCase{4, 1}, ReliefCase{4, 3}, ReliefCase{23, 1}, ReliefCase{23, 2},
+                                           ReliefCase{40, 3}, ReliefCase{45, 1}, ReliefCase{50, 3}));
 
 TEST(Relief, ConstantHeightsChangeNothing) {
   const Picture flat{6, 3, 1, std::vector<std::uint8_t>(18, 173)};

@@ -104,10 +104,12 @@ TEST_F(TextureSource, BuiltInResourcesHaveTheResourceForm) {
     struct Expected {
       std::uint16_t tag, type;
       std::uint32_t count, first, second;
-    } entries[] = {{254, 4, 1, 0, 0},      {256, 3, 1, 128, 0},          {257, 3, 1, height, 0},
-                   {258, 3, 1, 8, 0},      {259, 3, 1, 1, 0},            {262, 3, 1, 1, 0},
-                   {273, 3, 2, 8, 9992},   {277, 3, 1, 1, 0},            {278, 3, 1, 78, 0},
-                   {279, 3, 2, 9984, pixels - 9984}, {282, 5, 1, 8 + pixels, 0}, {283, 5, 1, 16 + pixels, 0}};
+    } entries[] = {{254, 4, 1, 0, 0},          {256, 3, 1, 128, 0},
+                   {257, 3, 1, height, 0},     {258, 3, 1, 8, 0},
+                   {259, 3, 1, 1, 0},          {262, 3, 1, 1, 0},
+                   {273, 3, 2, 8, 9992},       {277, 3, 1, 1, 0},
+                   {278, 3, 1, 78, 0},         {279, 3, 2, 9984, pixels - 9984},
+                   {282, 5, 1, 8 + pixels, 0}, {283, 5, 1, 16 + pixels, 0}};
     for (int i = 0; i < 12; ++i) {
       const std::uint8_t* entry = &bytes[directory + 2 + 12 * i];
       EXPECT_EQ(getLe16(entry), entries[i].tag);
@@ -134,7 +136,8 @@ TEST_F(TextureSource, BuiltInTexturesLoadAsLibtiffReadsThem) {
   const char* names[] = {"brick", "burlap", "canvas", "sandstone"};
   for (std::int16_t type = 0; type < 4; ++type) {
     SCOPED_TRACE(names[type]);
-    const GreyImage expected = decodeWithLibtiff(writeTemporary(std::string(names[type]) + ".tif", resourceBytes(type)));
+    const GreyImage expected =
+        decodeWithLibtiff(writeTemporary(std::string(names[type]) + ".tif", resourceBytes(type)));
     ASSERT_EQ(load(type, 100), 0);
     const GreyImage map = heightMap();
     EXPECT_EQ(map.width, 128);
@@ -170,9 +173,9 @@ TEST_F(TextureSource, ScalingSetsTheHeightMapSize) {
   struct Case {
     std::int16_t type, scaling;
     int width, height;
-  } cases[] = {{textureBrick, 50, 63, 59},      {textureBrick, 100, 128, 120},     {textureBrick, 200, 255, 239},
-               {textureBurlap, 50, 63, 63},     {textureCanvas, 100, 128, 128},    {textureSandstone, 200, 255, 255},
-               {textureCanvas, 101, 129, 129},  {textureBrick, 73, 93, 87}};
+  } cases[] = {{textureBrick, 50, 63, 59},     {textureBrick, 100, 128, 120},  {textureBrick, 200, 255, 239},
+               {textureBurlap, 50, 63, 63},    {textureCanvas, 100, 128, 128}, {textureSandstone, 200, 255, 255},
+               {textureCanvas, 101, 129, 129}, {textureBrick, 73, 93, 87}};
   for (const Case& c : cases) {
     ASSERT_EQ(load(c.type, c.scaling), 0);
     EXPECT_EQ(textureWidth(), c.width) << c.type << " at " << c.scaling;
@@ -217,7 +220,8 @@ TEST_F(TextureSource, TilingRepeatsRowsFromTheLeftEdgeAndWrapsRows) {
 }
 
 TEST_F(TextureSource, TextureFilesBecomeGrey) {
-  for (const char* file : {"grey4_packbits.tif", "white1_huffman.tif", "palette8_lzw.tif", "rgb8_lzw_differenced.tif"}) {
+  for (const char* file :
+       {"grey4_packbits.tif", "white1_huffman.tif", "palette8_lzw.tif", "rgb8_lzw_differenced.tif"}) {
     const GreyImage expected = decodeWithLibtiff(fixturePath(file));
     ASSERT_EQ(load(textureFile, 100, fixturePath(file)), 0) << file;
     const GreyImage map = heightMap();
@@ -236,10 +240,12 @@ TEST_F(TextureSource, FilesThatCannotBeOpenedShowMessage320) {
 
 TEST_F(TextureSource, FilesThatCannotBeReadShowMessage321) {
   const std::vector<std::uint8_t> whole = readBytes(fixturePath("rgb8_lzw.tif"));
-  const std::vector<std::string> paths = {
-      fixturePath("refused_two_samples.tif"), fixturePath("refused_16_bits.tif"), fixturePath("refused_planar.tif"),
-      fixturePath("refused_tiles.tif"), writeTemporary("cut.tif", {whole.begin(), whole.begin() + 300}),
-      writeTemporary("text.tif", {'h', 'e', 'l', 'l', 'o'})};
+  const std::vector<std::string> paths = {fixturePath("refused_two_samples.tif"),
+                                          fixturePath("refused_16_bits.tif"),
+                                          fixturePath("refused_planar.tif"),
+                                          fixturePath("refused_tiles.tif"),
+                                          writeTemporary("cut.tif", {whole.begin(), whole.begin() + 300}),
+                                          writeTemporary("text.tif", {'h', 'e', 'l', 'l', 'o'})};
   for (const std::string& path : paths) EXPECT_EQ(load(textureFile, 150, path), 1) << path;
   EXPECT_EQ(messages, std::vector<std::string>(paths.size(), kNotRead));
 }

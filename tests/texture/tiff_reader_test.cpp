@@ -126,8 +126,10 @@ TEST(TiffReader, DescribesKindDepthAndPalette) {
   struct Case {
     const char* file;
     int pixelKind, bitsPerPixel;
-  } cases[] = {{"grey8_none.tif", tiffGrey, 8},     {"white1_huffman.tif", tiffGrey, 1},
-               {"palette4_lzw.tif", tiffPalette, 4}, {"rgb8_packbits.tif", tiffRgb, 24},
+  } cases[] = {{"grey8_none.tif", tiffGrey, 8},
+               {"white1_huffman.tif", tiffGrey, 1},
+               {"palette4_lzw.tif", tiffPalette, 4},
+               {"rgb8_packbits.tif", tiffRgb, 24},
                {"rgb1_none.tif", tiffRgb, 3}};
   for (const Case& c : cases) {
     Collected collected;
@@ -247,8 +249,7 @@ const BrokenCase brokenCases[] = {
     {"NegativeHeight", [] { return withEntry([](TiffBuilder& b) { b.set(257, tiffLong, {0x80000000u}); }); },
      tiffBadSize},
     {"ZeroWidth", [] { return withEntry([](TiffBuilder& b) { b.set(256, tiffLong, {0}); }); }, tiffBadStructure},
-    {"ThreeBitSamples", [] { return withEntry([](TiffBuilder& b) { b.set(258, tiffShort, {3}); }); },
-     tiffUnsupported},
+    {"ThreeBitSamples", [] { return withEntry([](TiffBuilder& b) { b.set(258, tiffShort, {3}); }); }, tiffUnsupported},
     {"UnequalSamples",
      [] {
        return withEntry([](TiffBuilder& b) {
@@ -258,8 +259,7 @@ const BrokenCase brokenCases[] = {
        });
      },
      tiffUnsupported},
-    {"JpegCompression", [] { return withEntry([](TiffBuilder& b) { b.set(259, tiffShort, {7}); }); },
-     tiffUnsupported},
+    {"JpegCompression", [] { return withEntry([](TiffBuilder& b) { b.set(259, tiffShort, {7}); }); }, tiffUnsupported},
     {"Photometric5", [] { return withEntry([](TiffBuilder& b) { b.set(262, tiffShort, {5}); }); }, tiffUnsupported},
     {"FillOrder2", [] { return withEntry([](TiffBuilder& b) { b.set(266, tiffShort, {2}); }); }, tiffUnsupported},
     {"Orientation3", [] { return withEntry([](TiffBuilder& b) { b.set(274, tiffShort, {3}); }); }, tiffUnsupported},
@@ -272,15 +272,15 @@ const BrokenCase brokenCases[] = {
     {"OffsetsPastTheEnd", [] { return withEntry([](TiffBuilder& b) { b.setRaw(273, tiffLong, 1000000, 8); }); },
      tiffReadFailed},
     {"OffsetsMissing", [] { return withEntry([](TiffBuilder& b) { b.remove(273); }); }, tiffBadStructure},
-    {"OneOffsetTooFew", [] { return withEntry([](TiffBuilder& b) { b.set(273, tiffLong, {8}); }); },
-     tiffBadStructure},
-    {"RowsPerStripZero", [] { return withEntry([](TiffBuilder& b) { b.set(278, tiffLong, {0}); }); },
-     tiffBadStructure},
+    {"OneOffsetTooFew", [] { return withEntry([](TiffBuilder& b) { b.set(273, tiffLong, {8}); }); }, tiffBadStructure},
+    {"RowsPerStripZero", [] { return withEntry([](TiffBuilder& b) { b.set(278, tiffLong, {0}); }); }, tiffBadStructure},
     {"PaletteWithoutColorMap", [] { return withEntry([](TiffBuilder& b) { b.set(262, tiffShort, {3}); }); },
      tiffBadStructure},
     {"RgbWithOneSample", [] { return withEntry([](TiffBuilder& b) { b.set(262, tiffShort, {2}); }); },
      tiffNoConversion},
-    {"UncompressedRowPastTheEnd", [] { return withEntry([](TiffBuilder& b) { b.set(273, tiffLong, {8, 900}); }); },
+    {"UncompressedRowPastTheEnd", [] { return withEntry([](TiffBuilder& b) {
+                                         b.set(273, tiffLong, {8, 900});
+                                       }); },
      tiffReadFailed},
     {"CompressedWithoutCounts",
      [] {
@@ -320,19 +320,48 @@ const BrokenCase brokenCases[] = {
        std::vector<std::uint8_t> bytes = withEntry([](TiffBuilder&) {});
        const std::uint32_t first = bytes[4] | bytes[5] << 8, second = static_cast<std::uint32_t>(bytes.size());
        for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(second >> (8 * i));
-       const std::uint8_t empty[] = {0, 0, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(first >> 8), 0, 0};
+       const std::uint8_t empty[] = {0, 0, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(first >> 8),
+                                     0, 0};
        bytes.insert(bytes.end(), std::begin(empty), std::end(empty));
        return bytes;
      },
      tiffBadStructure},
-    {"LzwCodeBeyondTheTable", [] { return oneStrip(5, 4, lzwCodes({256, 300, 1, 2})); }, tiffCorruptData},
-    {"LzwEndBeforeTheStripIsFull", [] { return oneStrip(5, 4, lzwCodes({256, 65, 66, 257})); }, tiffCorruptData},
-    {"LzwStringPastTheStrip", [] { return oneStrip(5, 3, lzwCodes({256, 65, 66, 258})); }, tiffCorruptData},
+    {"LzwCodeBeyondTheTable",
+     [] {
+       return oneStrip(5, 4, lzwCodes({256, 300, 1, 2}));
+     },
+     tiffCorruptData},
+    {"LzwEndBeforeTheStripIsFull",
+     [] {
+       return oneStrip(5, 4, lzwCodes({256, 65, 66, 257}));
+     },
+     tiffCorruptData},
+    {"LzwStringPastTheStrip",
+     [] {
+       return oneStrip(5, 3, lzwCodes({256, 65, 66, 258}));
+     },
+     tiffCorruptData},
     {"LzwCodesBeyondTwelveBits", [] { return oneStrip(5, 5000, lzwPastTwelveBits()); }, tiffCorruptData},
-    {"LzwDataEndsEarly", [] { return oneStrip(5, 4, lzwCodes({256, 65, 66})); }, tiffCorruptData},
-    {"PackBitsRepeatPastTheRowEnd", [] { return oneStrip(32773, 4, {0xFB, 7}); }, tiffCorruptData},
-    {"PackBitsCopyPastTheRowEnd", [] { return oneStrip(32773, 4, {5, 1, 2, 3, 4, 5, 6}); }, tiffCorruptData},
-    {"PackBitsDataEndsEarly", [] { return oneStrip(32773, 4, {0xFE, 7}); }, tiffCorruptData},
+    {"LzwDataEndsEarly",
+     [] {
+       return oneStrip(5, 4, lzwCodes({256, 65, 66}));
+     },
+     tiffCorruptData},
+    {"PackBitsRepeatPastTheRowEnd",
+     [] {
+       return oneStrip(32773, 4, {0xFB, 7});
+     },
+     tiffCorruptData},
+    {"PackBitsCopyPastTheRowEnd",
+     [] {
+       return oneStrip(32773, 4, {5, 1, 2, 3, 4, 5, 6});
+     },
+     tiffCorruptData},
+    {"PackBitsDataEndsEarly",
+     [] {
+       return oneStrip(32773, 4, {0xFE, 7});
+     },
+     tiffCorruptData},
     // White run of 10 in a row of 8.
     {"HuffmanRunPastTheRowEnd", [] { return oneStrip(2, 8, huffmanBits("00111"), 1); }, tiffCorruptData},
     // An end-of-line code is not one of the run codes.
@@ -349,7 +378,12 @@ TEST(TiffReader, DecodesHandWorkedStrips) {
   BitWriter lzw;  // clear, 1, 2, 3, 4, end: the decoder adds 258 ... 260 on the way
   for (std::uint32_t code : {256u, 1u, 2u, 3u, 4u, 257u}) lzw.put(code, 9);
   BitWriter huffman;  // white 0, black 1, white 2, black 3, white 2: a 1-bit row of 8
-  huffman.put("00110101" "010" "0111" "10" "0111");
+  huffman.put(
+      "00110101"
+      "010"
+      "0111"
+      "10"
+      "0111");
   struct Case {
     const char* name;
     std::vector<std::uint8_t> file;

@@ -105,11 +105,12 @@ TEST_P(WelmorAgainstReference, ShadesTheImageWithTheTiledTexture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WelmorAgainstReference,
-    ::testing::Values(ReferenceCase{"RgbCanvasDefaults", 3, 50, 40, {2, 3, 38, 47}, {2, 100, 4, 0, 5, ""}},
-                      ReferenceCase{"GreyBrickWiderThanTheTexture", 1, 140, 130, {0, 0, 130, 140}, {0, 100, 40, 0, 0, ""}},
-                      ReferenceCase{"RgbSandstoneInvertedPastRow128", 3, 30, 160, {125, 4, 160, 26}, {3, 100, 50, 1, 3, ""}},
-                      ReferenceCase{"GreyBurlapFromTheRight", 1, 20, 20, {5, 5, 15, 15}, {1, 100, 23, 0, 6, ""}},
-                      ReferenceCase{"RgbCanvasEveryLight", 3, 12, 11, {0, 0, 11, 12}, {2, 100, 45, 0, 7, ""}}),
+    ::testing::Values(
+        ReferenceCase{"RgbCanvasDefaults", 3, 50, 40, {2, 3, 38, 47}, {2, 100, 4, 0, 5, ""}},
+        ReferenceCase{"GreyBrickWiderThanTheTexture", 1, 140, 130, {0, 0, 130, 140}, {0, 100, 40, 0, 0, ""}},
+        ReferenceCase{"RgbSandstoneInvertedPastRow128", 3, 30, 160, {125, 4, 160, 26}, {3, 100, 50, 1, 3, ""}},
+        ReferenceCase{"GreyBurlapFromTheRight", 1, 20, 20, {5, 5, 15, 15}, {1, 100, 23, 0, 6, ""}},
+        ReferenceCase{"RgbCanvasEveryLight", 3, 12, 11, {0, 0, 11, 12}, {2, 100, 45, 0, 7, ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Welmor, RunsOnTenByTenAndRefusesNine) {
