@@ -2,6 +2,7 @@
 #   make demo   every finished effect on the bundled sample image
 #   make test   every test of both builds
 #   make bench  the benchmarks (not part of the tests)
+#   make fuzz   the TIFF reader's fuzz target for a minute (part of make test)
 JOBS ?= $(shell nproc)
 CMAKE_NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
 CMAKE_SANITIZED = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_SANITIZE=ON \
@@ -47,4 +48,4 @@ fuzz:
 	cmake -S tests/fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus
-	build/fuzz/tiff_reader_fuzz build/fuzz/corpus tests/fixtures/texture -max_total_time=60 -timeout=30 -print_final_stats=1
+	build/fuzz/tiff_reader_fuzz build/fuzz/corpus tests/fixtures/texture -max_total_time=60 -timeout=30 -artifact_prefix=build/fuzz/ -print_final_stats=1
