@@ -11,6 +11,8 @@
 #include "platform/win32/module_instance.h"
 #define TESSARY_EXPORT
 #else
+#include "core/native_exports.h"
+#include "platform/platform.h"
 #define TESSARY_EXPORT __attribute__((visibility("default")))
 #endif
 
@@ -23,6 +25,20 @@ extern "C" TESSARY_EXPORT void TESSARY_CDECL ENTRYPOINT1(std::int16_t selector, 
   (void)data;
   tessary::dispatch(tessary::TESSARY_EFFECT, selector, record, result);
 }
+
+#if !defined(_WIN32)
+extern "C" TESSARY_EXPORT const tessary::EffectConstants* TessaryDescribe() {
+  return &tessary::TESSARY_EFFECT.constants;
+}
+
+extern "C" TESSARY_EXPORT int TessaryLoadString(unsigned id, char* buffer, int size) {
+  return tessary::platform::loadString(id, buffer, size);
+}
+
+extern "C" TESSARY_EXPORT void TessarySetMessageHandler(tessary::platform::MessageHandler handler, void* context) {
+  tessary::platform::setMessageHandler(handler, context);
+}
+#endif
 
 #if defined(_WIN32)
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {

@@ -1,0 +1,122 @@
+#include "hosts/common/filter_run.h"
+
+namespace tessary::host {
+namespace {
+
+// The callbacks of the run in progress; the plug-in's abortProc and
+// progressProc take no context.
+const RunCallbacks* currentCallbacks = nullptr;
+
+std::int32_t TESSARY_CDECL abortProc() {
+  return currentCallbacks->aborted != nullptr && currentCallbacks->aborted(currentCallbacks->context) ? 1 : 0;
+}
+
+void TESSARY_CDECL progressProc(std::int32_t done, std::int32_t total) {
+  if (currentCallbacks->progress != nullptr) currentCallbacks->progress(done, total, currentCallbacks->context);
+}
+
+bool inside(const Rect16& r, const Planes& image) {
+  return r.left >= 0 && r.top >= 0 && r.right <= image.width && r.bottom <= image.height;
+}
+
+bool planesInside(std::int16_t low, std::int16_t high, const Planes& image) {
+  return low >= 0 && low <= high && high < image.planes;
+}
+
+class Run {
+ public:
+  Run(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings)
+      : entry_(entry), source_(source), destination_(destination) {
+    record_.abortProc = abortProc;
+    record_.progressProc = progressProc;
+    record_.paramHandle = settings.paramHandle;
+    record_.planes = static_cast<std::int16_t>(source.planes);
+    record_.imageMode = source.planes == 3 ? imageModeRgb : imageModeGrey;
+    record_.filterRect = settings.filterRect;
+    record_.memoryLimit = settings.memoryLimit;
+    for (int i = 0; i < 3; ++i) {
+      record_.hostForeColour[i] = settings.foreground[i];
+      record_.hostBackColour[i] = settings.background[i];
+    }
+    record_.platformData = settings.platformData;
+  }
+
+  // Calls `selector`; false once the run is to end.
+  bool call(std::int16_t selector) {
+    std::int16_t result = 0;
+    entry_(selector, &record_, nullptr, &result);
+    if (result != 0 && outcome.result == 0) {
+      outcome.result = result;
+      outcome.selector = selector;
+    }
+    return result == 0;
+  }
+
+  // Continue calls until the plug-in empties both rectangles.
+  bool runRows() {
+    while (!isEmpty(record_.inRect) || !isEmpty(record_.outRect)) {
+      if (!serve()) return false;
+      if (!call(selectorContinue)) return false;
+    }
+    return true;
+  }
+
+  RunOutcome finish() {
+    outcome.paramHandle = record_.paramHandle;
+    return outcome;
+  }
+
+  RunOutcome outcome;
+
+ private:
+  // Points inData and outData at the requested rectangles, or refuses a
+  // request outside the image.
+  bool serve() {
+    record_.inData = nullptr;
+    record_.outData = nullptr;
+    if (!isEmpty(record_.inRect)) {
+      if (!inside(record_.inRect, source_) || !planesInside(record_.inLoPlane, record_.inHiPlane, source_)) {
+        return refuse();
+      }
+      record_.inRowBytes = static_cast<std::int32_t>(source_.rowBytes());
+      record_.inData = const_cast<std::uint8_t*>(source_.row(record_.inRect.top)) +
+                       record_.inRect.left * source_.planes + record_.inLoPlane;
+    }
+    if (!isEmpty(record_.outRect)) {
+      if (!inside(record_.outRect, destination_) ||
+          !planesInside(record_.outLoPlane, record_.outHiPlane, destination_)) {
+        return refuse();
+      }
+      record_.outRowBytes = static_cast<std::int32_t>(destination_.rowBytes());
+      record_.outData = destination_.row(record_.outRect.top) + record_.outRect.left * destination_.planes +
+                        record_.outLoPlane;
+    }
+    return true;
+  }
+
+  bool refuse() {
+    outcome.badRequest = true;
+    return false;
+  }
+
+  EntryPoint entry_;
+  const Planes& source_;
+  Planes& destination_;
+  FilterRecord record_{};
+};
+
+}  // namespace
+
+RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings,
+                     const RunCallbacks& callbacks) {
+  currentCallbacks = &callbacks;
+  Run run(entry, source, destination, settings);
+  if ((!settings.withDialog || run.call(selectorParameters)) && run.call(selectorPrepare)) {
+    if (run.call(selectorStart)) run.runRows();
+    run.call(selectorFinish);
+  }
+  currentCallbacks = nullptr;
+  return run.finish();
+}
+
+}  // namespace tessary::host

@@ -1,0 +1,71 @@
+// One filter run driven through a plug-in's ENTRYPOINT1 exactly as a host
+// application drives it: the host's record, its parameter block, the row
+// protocol and the abort and progress callbacks. Shared by both hosts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/effect_parameters.h"
+#include "core/filter_record.h"
+
+namespace tessary::host {
+
+// An image of one (grey) or three (RGB) interleaved 8-bit planes.
+struct Planes {
+  int width = 0, height = 0, planes = 1;
+  std::vector<std::uint8_t> pixels;
+
+  Planes() = default;
+  Planes(int w, int h, int p) : width(w), height(h), planes(p), pixels(static_cast<std::size_t>(w) * h * p) {}
+  std::size_t rowBytes() const { return static_cast<std::size_t>(width) * planes; }
+  std::uint8_t* row(int y) { return pixels.data() + y * rowBytes(); }
+  const std::uint8_t* row(int y) const { return pixels.data() + y * rowBytes(); }
+};
+
+// The parameter block a host creates and keeps between runs: a pointer-sized
+// header holding the address of the EffectParameters right after it. The
+// handle passed to the plug-in is the block's address.
+struct ParameterBlock {
+  EffectParameters* header;
+  EffectParameters values;
+
+  ParameterBlock() : header(&values), values{} {}
+  ParameterBlock(const ParameterBlock&) = delete;
+  ParameterBlock& operator=(const ParameterBlock&) = delete;
+  void* handle() { return this; }
+};
+
+struct RunSettings {
+  Rect16 filterRect{};
+  std::uint8_t foreground[3] = {0, 0, 0};
+  std::uint8_t background[3] = {255, 255, 255};
+  std::int32_t memoryLimit = 64 * 1024 * 1024;
+  bool withDialog = false;         // selector 1 (the Effect Settings dialog) first
+  void* paramHandle = nullptr;     // the host's block, or null for the plug-in to create one
+  void* platformData = nullptr;    // a record whose first field is the parent window
+};
+
+// What the host answers while the run goes on; either may be null.
+struct RunCallbacks {
+  bool (*aborted)(void* context) = nullptr;
+  void (*progress)(std::int32_t done, std::int32_t total, void* context) = nullptr;
+  void* context = nullptr;
+};
+
+struct RunOutcome {
+  std::int16_t result = 0;     // the first non-zero result, or 0
+  std::int16_t selector = 0;   // the selector that returned it
+  bool badRequest = false;     // the plug-in asked for pixels outside the image
+  void* paramHandle = nullptr; // the block after the run (the plug-in may have made it)
+};
+
+// Filters `destination` (a copy of `source`) inside settings.filterRect:
+// parameters when asked, prepare, start, continue until both rectangles are
+// empty, finish. Source rows come from `source` on every request, so rows
+// asked for again are delivered again.
+RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings,
+                     const RunCallbacks& callbacks);
+
+}  // namespace tessary::host

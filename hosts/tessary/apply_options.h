@@ -1,0 +1,46 @@
+// The options of `tessary apply`, as typed, and their meaning for one
+// plug-in: the parameter block's values and the host's record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/effect_parameters.h"
+#include "hosts/tessary/plugin_library.h"
+
+namespace tessary::cli {
+
+struct RectOption {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct ApplyOptions {
+  std::string effect, input, output;
+  std::optional<int> sliders[3];                            // --s1 --s2 --s3
+  std::vector<std::pair<std::string, std::string>> labelled;  // --set LABEL=VALUE, in order
+  std::uint8_t foreground[3] = {0, 0, 0};
+  std::uint8_t background[3] = {255, 255, 255};
+  std::optional<std::string> texture;  // a texture name or a TIFF file
+  std::optional<int> scaling, relief, light;
+  bool invert = false;
+  std::optional<RectOption> rect;
+  bool grey = false;
+  std::int32_t memory = 64 * 1024 * 1024;
+};
+
+// Parses the arguments after `apply`; throws a usage Failure.
+ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments);
+
+// Fills `parameters` with the plug-in's defaults, then the values the
+// options give; throws a usage Failure for a label, list entry or option the
+// plug-in does not have.
+void applyToParameters(const ApplyOptions& options, const PluginLibrary& plugin, EffectParameters& parameters);
+
+// Helpers shared with the other commands.
+std::string lowerCase(std::string text);
+int parseNumber(const std::string& text, const std::string& what, long minimum, long maximum);
+
+}  // namespace tessary::cli

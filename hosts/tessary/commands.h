@@ -1,0 +1,21 @@
+// The commands of the tessary command line. Each returns the exit status or
+// throws a Failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hosts/tessary/usage_error.h"
+
+namespace tessary::cli {
+
+ExitStatus listEffects();
+ExitStatus applyEffect(const std::vector<std::string>& arguments);
+ExitStatus runDemo(const std::vector<std::string>& arguments);
+
+// Writes `image` to `path` through a temporary file beside it, renamed into
+// place only when complete; throws an image-file Failure.
+struct Image;
+void saveImage(const std::string& path, const Image& image);
+
+}  // namespace tessary::cli

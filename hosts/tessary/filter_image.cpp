@@ -1,0 +1,122 @@
+#include "hosts/tessary/filter_image.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "hosts/tessary/terminal.h"
+
+namespace tessary::cli {
+namespace {
+
+struct RunView {
+  const PluginLibrary& plugin;
+  ProgressBar bar;
+  bool messageShown = false;
+};
+
+void printMessage(const char* text, int, void* context) {
+  auto* view = static_cast<RunView*>(context);
+  view->bar.clear();
+  std::fprintf(stderr, "tessary: %s: %s\n", view->plugin.name().c_str(), text);
+  view->messageShown = true;
+}
+
+bool abortRequested(void*) { return interrupted(); }
+
+void showProgress(std::int32_t done, std::int32_t total, void* context) {
+  static_cast<RunView*>(context)->bar.update(done, total);
+}
+
+// The planes handed to the plug-in: grey from grey images (and from RGB ones
+// with `grey`, as (R + G + B + 2) / 3), RGB otherwise.
+host::Planes colourPlanes(const Image& image, bool grey) {
+  const bool rgb = image.colourChannels() == 3;
+  host::Planes planes(image.width, image.height, rgb && !grey ? 3 : 1);
+  const std::uint8_t* in = image.pixels.data();
+  std::uint8_t* out = planes.pixels.data();
+  for (std::size_t i = 0, n = static_cast<std::size_t>(image.width) * image.height; i < n; ++i, in += image.channels) {
+    if (planes.planes == 3) {
+      *out++ = in[0];
+      *out++ = in[1];
+      *out++ = in[2];
+    } else {
+      *out++ = rgb ? static_cast<std::uint8_t>((in[0] + in[1] + in[2] + 2) / 3) : in[0];
+    }
+  }
+  return planes;
+}
+
+// The filtered planes with the image's alpha, as the image.
+void takeBack(const host::Planes& planes, Image& image) {
+  const bool alpha = image.hasAlpha();
+  const int channels = planes.planes + (alpha ? 1 : 0);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(image.width) * image.height * channels);
+  const std::uint8_t* in = planes.pixels.data();
+  const std::uint8_t* alphaIn = image.pixels.data() + image.channels - 1;
+  std::uint8_t* out = pixels.data();
+  for (std::size_t i = 0, n = static_cast<std::size_t>(image.width) * image.height; i < n; ++i) {
+    for (int c = 0; c < planes.planes; ++c) *out++ = *in++;
+    if (alpha) *out++ = alphaIn[i * image.channels];
+  }
+  image.pixels = std::move(pixels);
+  image.channels = channels;
+}
+
+}  // namespace
+
+FilterRequest filterRequestOf(const ApplyOptions& options) {
+  FilterRequest request;
+  request.rect = options.rect;
+  request.grey = options.grey;
+  std::copy_n(options.foreground, 3, request.foreground);
+  std::copy_n(options.background, 3, request.background);
+  request.memory = options.memory;
+  return request;
+}
+
+ExitStatus filterImage(const PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                       Image& image) {
+  const host::Planes source = colourPlanes(image, request.grey);
+  host::Planes destination = source;
+  host::RunSettings settings;
+  const RectOption whole{0, 0, image.width, image.height};
+  const RectOption& rect = request.rect ? *request.rect : whole;
+  settings.filterRect = Rect16{static_cast<std::int16_t>(rect.y), static_cast<std::int16_t>(rect.x),
+                               static_cast<std::int16_t>(rect.y + rect.height),
+                               static_cast<std::int16_t>(rect.x + rect.width)};
+  std::copy_n(request.foreground, 3, settings.foreground);
+  std::copy_n(request.background, 3, settings.background);
+  settings.memoryLimit = request.memory;
+  settings.paramHandle = block.handle();
+  void* parentWindow = nullptr;  // no windows here
+  settings.platformData = &parentWindow;
+
+  RunView view{plugin, ProgressBar(plugin.name()), false};
+  plugin.setMessageHandler(printMessage, &view);
+  const host::RunCallbacks callbacks{abortRequested, showProgress, &view};
+  const host::RunOutcome outcome = host::runFilter(plugin.entry(), source, destination, settings, callbacks);
+  plugin.setMessageHandler(nullptr, nullptr);
+  view.bar.clear();
+
+  const char* reason = nullptr;
+  if (outcome.badRequest) {
+    reason = "the plug-in asked for pixels outside the image";
+  } else if (outcome.result == resultOutOfMemory) {
+    reason = "not enough memory to complete this operation";
+  } else if (outcome.result == resultBadMode) {
+    reason = "the plug-in does not filter this kind of image";
+  } else if (outcome.result != 0 && interrupted()) {
+    reason = "stopped";
+  } else if (outcome.result == resultStop) {
+    if (!view.messageShown) reason = "the effect stopped";
+  } else if (outcome.result != 0) {
+    std::fprintf(stderr, "tessary: %s: the plug-in failed with result %d\n", plugin.name().c_str(), outcome.result);
+    return exitStopped;
+  }
+  if (reason != nullptr) std::fprintf(stderr, "tessary: %s: %s\n", plugin.name().c_str(), reason);
+  if (outcome.result != 0 || outcome.badRequest) return exitStopped;
+  takeBack(destination, image);
+  return exitSuccess;
+}
+
+}  // namespace tessary::cli

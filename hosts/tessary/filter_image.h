@@ -1,0 +1,31 @@
+// One effect applied to an image in memory: the image's colour planes are
+// handed to the plug-in in grey or RGB mode, alpha is kept aside unchanged.
+#pragma once
+
+#include <optional>
+
+#include "hosts/common/filter_run.h"
+#include "hosts/tessary/apply_options.h"
+#include "hosts/tessary/image_file.h"
+#include "hosts/tessary/plugin_library.h"
+#include "hosts/tessary/usage_error.h"
+
+namespace tessary::cli {
+
+struct FilterRequest {
+  std::optional<RectOption> rect;  // the whole image when absent
+  bool grey = false;               // filter an RGB image as grey
+  std::uint8_t foreground[3] = {0, 0, 0};
+  std::uint8_t background[3] = {255, 255, 255};
+  std::int32_t memory = 64 * 1024 * 1024;
+};
+
+FilterRequest filterRequestOf(const ApplyOptions& options);
+
+// Filters `image` in place with the values in `block`. Messages of the
+// plug-in are printed as "tessary: EFFECT: TEXT". Returns exitSuccess, or
+// exitStopped with the reason printed.
+ExitStatus filterImage(const PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                       Image& image);
+
+}  // namespace tessary::cli

@@ -1,0 +1,126 @@
+#include "hosts/tessary/plugin_library.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+namespace tessary::cli {
+namespace {
+
+std::string executableDirectory() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return ".";
+  std::string full(path, static_cast<std::size_t>(length));
+  return full.substr(0, full.rfind('/'));
+}
+
+bool fileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+constexpr const char* libraryPrefix = "lib";
+constexpr const char* librarySuffix = ".so";
+
+}  // namespace
+
+bool isPluginName(const std::string& name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+std::vector<std::string> pluginDirectories() {
+  std::vector<std::string> directories;
+  if (const char* path = std::getenv("TESSARY_PLUGIN_PATH")) {
+    std::string list = path;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      const std::size_t end = std::min(list.find(':', start), list.size());
+      if (end > start) directories.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  directories.push_back(executableDirectory() + "/../lib");
+  return directories;
+}
+
+std::vector<std::string> availablePlugins() {
+  std::set<std::string> names;
+  for (const std::string& directory : pluginDirectories()) {
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) continue;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string file = entry->d_name;
+      const std::size_t prefix = std::char_traits<char>::length(libraryPrefix);
+      const std::size_t suffix = std::char_traits<char>::length(librarySuffix);
+      if (file.size() <= prefix + suffix || file.compare(0, prefix, libraryPrefix) != 0 ||
+          file.compare(file.size() - suffix, suffix, librarySuffix) != 0) {
+        continue;
+      }
+      const std::string name = file.substr(prefix, file.size() - prefix - suffix);
+      if (!isPluginName(name)) continue;
+      // Only libraries that describe themselves as plug-ins.
+      void* handle = dlopen((directory + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) continue;
+      if (dlsym(handle, describeExport) != nullptr && dlsym(handle, "ENTRYPOINT1") != nullptr) names.insert(name);
+      dlclose(handle);
+    }
+    closedir(dir);
+  }
+  return {names.begin(), names.end()};
+}
+
+bool PluginLibrary::open(const std::string& name, std::string& reason) {
+  if (!isPluginName(name)) {
+    reason = "unknown effect '" + name + "'";
+    return false;
+  }
+  for (const std::string& directory : pluginDirectories()) {
+    const std::string path = directory + "/" + libraryPrefix + name + librarySuffix;
+    if (!fileExists(path)) continue;
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+      reason = std::string("cannot load ") + path + ": " + dlerror();
+      return false;
+    }
+    auto describe = reinterpret_cast<TessaryDescribeFunction>(dlsym(handle_, describeExport));
+    entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "ENTRYPOINT1"));
+    loadString_ = reinterpret_cast<TessaryLoadStringFunction>(dlsym(handle_, loadStringExport));
+    setMessageHandler_ = reinterpret_cast<TessarySetMessageHandlerFunction>(dlsym(handle_, setMessageHandlerExport));
+    if (describe == nullptr || entry_ == nullptr || loadString_ == nullptr || setMessageHandler_ == nullptr ||
+        (constants_ = describe()) == nullptr) {
+      reason = path + " is not a Tessary plug-in";
+      return false;
+    }
+    name_ = name;
+    return true;
+  }
+  reason = "unknown effect '" + name + "' (see 'tessary list')";
+  return false;
+}
+
+PluginLibrary::~PluginLibrary() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::string PluginLibrary::string(unsigned id) const {
+  char buffer[256];
+  loadString_(id, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::vector<std::string> PluginLibrary::listEntries() const {
+  std::vector<std::string> entries;
+  for (unsigned id = 500; id < 600; ++id) {
+    std::string entry = string(id);
+    if (entry == "0" || entry.empty()) break;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+}  // namespace tessary::cli

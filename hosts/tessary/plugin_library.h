@@ -1,0 +1,54 @@
+// A native plug-in library loaded the way a host loads one, with what it
+// tells about itself: constants, display name, control labels, list entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/effect.h"
+#include "core/filter_record.h"
+#include "core/native_exports.h"
+
+namespace tessary::cli {
+
+class PluginLibrary {
+ public:
+  // Loads lib`name`.so from the first plug-in directory that has it; false
+  // (with a reason) when there is none or it is not a plug-in.
+  bool open(const std::string& name, std::string& reason);
+  ~PluginLibrary();
+  PluginLibrary() = default;
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  const EffectConstants& constants() const { return *constants_; }
+  const std::string& name() const { return name_; }
+  EntryPoint entry() const { return entry_; }
+  void setMessageHandler(platform::MessageHandler handler, void* context) const { setMessageHandler_(handler, context); }
+
+  std::string string(unsigned id) const;
+  std::string displayName() const { return string(201); }
+  // Label of control 0 ... 2.
+  std::string label(int control) const { return string(202 + control); }
+  // Entries of the control list (strings 500 ... until "0"): the second
+  // control's choices, or the texture types of a texture effect.
+  std::vector<std::string> listEntries() const;
+
+ private:
+  void* handle_ = nullptr;
+  std::string name_;
+  const EffectConstants* constants_ = nullptr;
+  EntryPoint entry_ = nullptr;
+  TessaryLoadStringFunction loadString_ = nullptr;
+  TessarySetMessageHandlerFunction setMessageHandler_ = nullptr;
+};
+
+// The directories searched, in order: each entry of TESSARY_PLUGIN_PATH,
+// then ../lib beside the executable.
+std::vector<std::string> pluginDirectories();
+// Names of every plug-in found in those directories, sorted, each once.
+std::vector<std::string> availablePlugins();
+// A name a plug-in can have: lower-case letters, digits and '_' only.
+bool isPluginName(const std::string& name);
+
+}  // namespace tessary::cli

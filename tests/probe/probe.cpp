@@ -1,0 +1,114 @@
+// The probe: a small effect for the hosts' end-to-end tests, built in both
+// builds and never shipped. Each output pixel is the mean of the pixel and
+// its vertical neighbours (rows beyond the edges reflected), so output rows
+// trail input rows by one; then the pattern chosen in its list: the mean
+// brightened, its negative brightened, or the foreground colour where the
+// mean is dark and the background colour elsewhere. Its third control pauses
+// every row, which makes runs long enough to interrupt.
+#include <cstring>
+
+#include "core/framework.h"
+#include "core/memory.h"
+#include "core/parameters.h"
+#include "core/progress.h"
+#include "core/row_protocol.h"
+#include "core/row_window.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tessary {
+
+extern const Effect probeEffect;
+
+// Brightness -50 ... 50; Pattern list 0 ... 2; Row Pause 0 ... 100 ms.
+const EffectConstants probeConstants{
+    "probe", 3, {{-50, 50, 0}, {0, 2, 0}, {0, 100, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
+
+namespace {
+
+enum Pattern { patternMean = 0, patternNegative = 1, patternTwoColours = 2 };
+
+struct State {
+  int width = 0, planes = 1;
+  RowInput input;
+  RowWindow window;
+  std::uint8_t* work[2] = {};
+} state;
+
+std::uint8_t clampByte(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+void pause(int milliseconds) {
+  if (milliseconds <= 0) return;
+#if defined(_WIN32)
+  Sleep(static_cast<DWORD>(milliseconds));
+#else
+  usleep(static_cast<useconds_t>(milliseconds) * 1000);
+#endif
+}
+
+void prepare() {
+  const FilterRecord& record = *framework.record;
+  state.planes = record.planes;
+  state.width = record.filterRect.right - record.filterRect.left;
+  setProgressTotal(record.filterRect.bottom - record.filterRect.top);
+  loadAndClampSettings();
+  state.window.configure(1, 0, 3, state.width, state.planes);
+  framework.record->bufferSpace = 5 * state.width * state.planes;
+}
+
+void finish() {
+  state.window.release();
+  freeRows(2, state.work);
+}
+
+void start() {
+  if (!state.window.allocate() || allocateRows(state.work, 2, 0, state.width, static_cast<std::int16_t>(state.planes)) != 0) {
+    finish();
+    framework.runResult = resultOutOfMemory;
+    return;
+  }
+  requestFirstRow();
+  state.input.start();
+  state.window.start(framework.record->filterRect);
+}
+
+// The chosen pattern applied to the vertical mean of `rows`.
+void shade(std::uint8_t* const* rows, std::uint8_t* out) {
+  const FilterRecord& record = *framework.record;
+  for (int x = 0; x < state.width; ++x) {
+    int darkest = 255;
+    for (int c = 0; c < state.planes; ++c) {
+      const int i = x * state.planes + c;
+      const int mean = (rows[0][i] + rows[1][i] + rows[2][i]) / 3;
+      if (live.sliderValue2 == patternNegative) {
+        out[i] = clampByte(255 - mean + live.sliderValue1);
+      } else {
+        out[i] = clampByte(mean + live.sliderValue1);
+      }
+      if (mean < darkest) darkest = mean;
+    }
+    if (live.sliderValue2 != patternTwoColours) continue;
+    const std::uint16_t* colour = darkest < 128 ? record.foreColour : record.backColour;
+    for (int c = 0; c < state.planes; ++c) out[x * state.planes + c] = static_cast<std::uint8_t>(colour[c] >> 8);
+  }
+}
+
+void continueRows() {
+  pause(live.sliderValue3);
+  state.input.take(state.work[0], state.width * state.planes);
+  if (state.window.feed(state.input, state.work[0])) {
+    shade(state.window.rows(), state.work[1]);
+    writeOutputRow(state.work[1], state.width * state.planes);
+  }
+  endRowStep();
+}
+
+}  // namespace
+
+const Effect probeEffect{probeConstants, configureFromConstants, prepare, start, continueRows, finish};
+
+}  // namespace tessary
