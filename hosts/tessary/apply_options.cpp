@@ -2,37 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "hosts/common/option_values.h"
 #include "hosts/tessary/usage_error.h"
 
 namespace tessary::cli {
 namespace {
 
 constexpr long int16Minimum = -32768, int16Maximum = 32767;
-
-void parseColour(const std::string& text, const std::string& option, std::uint8_t colour[3]) {
-  std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-  if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); })) {
-    throw usageError(option + " needs a colour as RRGGBB, not '" + text + "'");
-  }
-  for (int i = 0; i < 3; ++i) colour[i] = static_cast<std::uint8_t>(std::strtol(hex.substr(2 * i, 2).c_str(), nullptr, 16));
-}
-
-RectOption parseRect(const std::string& text) {
-  int values[4];
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
-    if (comma == std::string::npos) throw usageError("--rect needs X,Y,W,H, not '" + text + "'");
-    values[i] = parseNumber(text.substr(start, comma - start), "--rect", 0, 32767);
-    start = comma + 1;
-  }
-  if (values[2] == 0 || values[3] == 0) throw usageError("--rect needs a width and a height of at least 1");
-  return {values[0], values[1], values[2], values[3]};
-}
 
 // `name`=`value` from one --set argument.
 std::pair<std::string, std::string> parseLabelled(const std::string& text) {
@@ -101,16 +79,12 @@ std::string lowerCase(std::string text) {
 }
 
 int parseNumber(const std::string& text, const std::string& what, long minimum, long maximum) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || std::isspace(static_cast<unsigned char>(text[0]))) {
-    throw usageError(what + " needs a number, not '" + text + "'");
-  }
-  if (value < minimum || value > maximum) {
+  const std::optional<long> value = host::parseInteger(text);
+  if (!value) throw usageError(what + " needs a number, not '" + text + "'");
+  if (*value < minimum || *value > maximum) {
     throw usageError(what + " must lie between " + std::to_string(minimum) + " and " + std::to_string(maximum));
   }
-  return static_cast<int>(value);
+  return static_cast<int>(*value);
 }
 
 ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments) {
@@ -126,10 +100,11 @@ ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments) {
       options.sliders[argument[3] - '1'] = parseNumber(value(), argument, int16Minimum, int16Maximum);
     } else if (argument == "--set") {
       options.labelled.push_back(parseLabelled(value()));
-    } else if (argument == "--fg") {
-      parseColour(value(), argument, options.foreground);
-    } else if (argument == "--bg") {
-      parseColour(value(), argument, options.background);
+    } else if (argument == "--fg" || argument == "--bg") {
+      const std::string& text = value();
+      if (!host::parseColour(text, argument == "--fg" ? options.foreground : options.background)) {
+        throw usageError(argument + " needs a colour as RRGGBB, not '" + text + "'");
+      }
     } else if (argument == "--texture") {
       options.texture = value();
     } else if (argument == "--scaling") {
@@ -141,7 +116,9 @@ ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments) {
     } else if (argument == "--invert") {
       options.invert = true;
     } else if (argument == "--rect") {
-      options.rect = parseRect(value());
+      const std::string& text = value();
+      options.rect = host::parseRect(text);
+      if (!options.rect) throw usageError("--rect needs X,Y,W,H with a width and a height of at least 1, not '" + text + "'");
     } else if (argument == "--grey") {
       options.grey = true;
     } else if (argument == "--memory") {

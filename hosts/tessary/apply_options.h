@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "core/effect_parameters.h"
+#include "hosts/common/option_values.h"
 #include "hosts/tessary/plugin_library.h"
 
 namespace tessary::cli {
 
-struct RectOption {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using RectOption = host::RectValue;
 
 struct ApplyOptions {
   std::string effect, input, output;

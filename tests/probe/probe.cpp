@@ -26,7 +26,7 @@ extern const Effect probeEffect;
 
 // Brightness -50 ... 50; Pattern list 0 ... 2; Row Pause 0 ... 100 ms.
 const EffectConstants probeConstants{
-    "probe", 3, {{-50, 50, 0}, {0, 2, 0}, {0, 100, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
+    "probe", 3, {{-50, 50, 4}, {0, 2, 0}, {0, 100, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
 
 namespace {
 

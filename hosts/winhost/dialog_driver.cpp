@@ -1,0 +1,161 @@
+#include "hosts/winhost/dialog_driver.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "hosts/winhost/screenshot.h"
+
+namespace tessary::winhost {
+namespace {
+
+constexpr int messageBoxTextId = 0xFFFF;  // the static that holds a message box's text
+constexpr UINT tickMilliseconds = 50;
+
+struct Driver {
+  HHOOK hook = nullptr;
+  UINT_PTR timer = 0;
+  std::vector<ScriptStep> steps;
+  std::size_t next = 0;
+  int answer = 0;             // for the next message box; 0: OK, else Yes
+  DWORD waitStarted = 0;      // while a wait step runs
+} driver;
+
+bool hasClass(HWND window, const char* name) {
+  char found[64] = {};
+  GetClassNameA(window, found, sizeof found);
+  return lstrcmpiA(found, name) == 0;
+}
+
+bool isMessageBox(HWND window) {
+  if (!hasClass(window, "#32770")) return false;
+  HWND text = GetDlgItem(window, messageBoxTextId);
+  return text != nullptr && hasClass(text, "Static");
+}
+
+// The dialog the user would be looking at: this thread's active window.
+HWND activeDialog() {
+  HWND window = GetActiveWindow();
+  return window != nullptr && hasClass(window, "#32770") && !isMessageBox(window) ? window : nullptr;
+}
+
+void closeMessageBox(HWND box) {
+  char text[1024] = {};
+  GetWindowTextA(GetDlgItem(box, messageBoxTextId), text, sizeof text);
+  std::printf("message: %s\n", text);
+  std::fflush(stdout);
+  int button = driver.answer;
+  if (button == 0) button = GetDlgItem(box, IDOK) != nullptr ? IDOK : IDYES;
+  driver.answer = 0;
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+}
+
+void notify(HWND dialog, int id, WORD code) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Carries out `step` on `dialog`; false when the step must be tried again later.
+bool perform(const ScriptStep& step, HWND dialog) {
+  HWND control = GetDlgItem(dialog, step.id);
+  const int value = std::atoi(step.argument.c_str());
+  if (step.command == "wait") {
+    if (driver.waitStarted == 0) driver.waitStarted = GetTickCount() | 1;
+    if (GetTickCount() - driver.waitStarted < static_cast<DWORD>(step.id)) return false;
+    driver.waitStarted = 0;
+  } else if (step.command == "answer") {
+    driver.answer = step.id;
+  } else if (step.command == "click") {
+    notify(dialog, step.id, BN_CLICKED);
+  } else if (step.command == "scroll") {
+    SetScrollPos(control, SB_CTL, value, TRUE);
+    PostMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, value), reinterpret_cast<LPARAM>(control));
+  } else if (step.command == "select") {
+    const bool dropDown = hasClass(control, "ComboBox");
+    SendMessageA(control, dropDown ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(value), 0);
+    notify(dialog, step.id, dropDown ? CBN_SELCHANGE : LBN_SELCHANGE);
+  } else if (step.command == "text") {
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.argument.c_str()));
+    notify(dialog, step.id, EN_CHANGE);
+  } else if (step.command == "shot") {
+    std::string reason;
+    if (!saveWindowPicture(dialog, step.argument, reason)) std::printf("winhost: %s\n", reason.c_str());
+  }
+  std::printf("step: %d %s\n", step.line, step.command.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (driver.next >= driver.steps.size()) return;
+  const ScriptStep& step = driver.steps[driver.next];
+  HWND dialog = activeDialog();
+  // Waiting and arming an answer need no dialog; everything else does.
+  if (dialog == nullptr && step.command != "wait" && step.command != "answer") return;
+  if (perform(step, dialog)) ++driver.next;
+}
+
+LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && isMessageBox(reinterpret_cast<HWND>(wParam))) closeMessageBox(reinterpret_cast<HWND>(wParam));
+  return CallNextHookEx(driver.hook, code, wParam, lParam);
+}
+
+bool knownCommand(const std::string& command) {
+  for (const char* known : {"click", "scroll", "select", "text", "answer", "shot", "wait"}) {
+    if (command == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool readScript(const std::string& path, std::vector<ScriptStep>& steps, std::string& reason) {
+  std::ifstream file(path);
+  if (!file) {
+    reason = "cannot open script " + path;
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    ScriptStep step;
+    step.line = number;
+    if (!(words >> step.command) || step.command[0] == '#') continue;
+    std::string id;
+    if (!knownCommand(step.command)) {
+      reason = path + ":" + std::to_string(number) + ": unknown step '" + step.command + "'";
+      return false;
+    }
+    if (step.command == "shot") {
+      std::getline(words >> std::ws, step.argument);
+    } else if (!(words >> step.id)) {
+      reason = path + ":" + std::to_string(number) + ": '" + step.command + "' needs a number";
+      return false;
+    } else {
+      std::getline(words >> std::ws, step.argument);
+    }
+    steps.push_back(step);
+  }
+  return true;
+}
+
+void startDriving(std::vector<ScriptStep> steps) {
+  driver.steps = std::move(steps);
+  driver.next = 0;
+  driver.hook = SetWindowsHookExA(WH_CBT, watchWindows, nullptr, GetCurrentThreadId());
+  driver.timer = SetTimer(nullptr, 0, tickMilliseconds, tick);
+}
+
+void stopDriving() {
+  if (driver.timer != 0) KillTimer(nullptr, driver.timer);
+  if (driver.hook != nullptr) UnhookWindowsHookEx(driver.hook);
+  driver.timer = 0;
+  driver.hook = nullptr;
+}
+
+int unfinishedSteps() { return static_cast<int>(driver.steps.size() - driver.next); }
+
+}  // namespace tessary::winhost

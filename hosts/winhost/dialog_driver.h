@@ -1,0 +1,36 @@
+// What winhost does with the windows a plug-in opens on its thread: every
+// message box has its text printed ("message: TEXT") and is closed; dialogs
+// are driven by a script, one step at a time, through messages posted to the
+// active dialog.
+//
+// Script lines (blank lines and lines starting with '#' are skipped):
+//   click ID          press button ID
+//   scroll ID POS     move scroll bar ID to POS
+//   select ID INDEX   choose entry INDEX of list or drop-down list ID
+//   text ID WORDS     type WORDS into edit field ID
+//   answer ID         answer the next message box with button ID (default OK, else Yes)
+//   shot FILE.bmp     save a picture of the active dialog
+//   wait MS           let MS milliseconds pass
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessary::winhost {
+
+struct ScriptStep {
+  std::string command;
+  int id = 0;
+  std::string argument;  // the rest of the line after ID
+  int line = 0;
+};
+
+bool readScript(const std::string& path, std::vector<ScriptStep>& steps, std::string& reason);
+
+// Installs the hook on the calling thread and starts the script.
+void startDriving(std::vector<ScriptStep> steps);
+void stopDriving();
+// Steps not yet carried out when the dialogs have closed.
+int unfinishedSteps();
+
+}  // namespace tessary::winhost
