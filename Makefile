@@ -21,7 +21,7 @@ demo:
 test:
 	scripts/install-deps.sh test
 	$(MAKE) native sanitized windows
-	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	cd build/asan && ctest --output-on-failure -j $(JOBS) -LE wine
 	cd build/native && ctest --output-on-failure -j $(JOBS) -L e2e
 	$(MAKE) fuzz
 

@@ -193,3 +193,31 @@ Pixels probeResult(const Pixels& in, const ProbeSettings& settings) {
 }
 
 }  // namespace tessary::e2e
+
+namespace tessary::e2e {
+
+Pixels readBmp(const std::string& path) {
+  const std::string bytes = readFile(path);
+  auto number = [&](std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + i));
+    return value;
+  };
+  if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0 || number(28, 2) != 24) {
+    throw std::runtime_error("not a 24-bit BMP: " + path);
+  }
+  const std::uint32_t offset = number(10, 4);
+  const int width = static_cast<int>(number(18, 4)), height = static_cast<int>(number(22, 4));
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  if (width <= 0 || height <= 0 || offset + stride * height > bytes.size()) throw std::runtime_error("short BMP: " + path);
+  Pixels pixels(width, height, 3);
+  for (int y = 0; y < height; ++y) {
+    const std::size_t row = offset + stride * (height - 1 - y);  // bottom-up
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) pixels.at(x, y, c) = static_cast<std::uint8_t>(bytes[row + x * 3 + 2 - c]);  // BGR
+    }
+  }
+  return pixels;
+}
+
+}  // namespace tessary::e2e

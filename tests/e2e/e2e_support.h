@@ -78,3 +78,10 @@ struct ProbeSettings {
 Pixels probeResult(const Pixels& in, const ProbeSettings& settings);
 
 }  // namespace tessary::e2e
+
+namespace tessary::e2e {
+
+// A 24-bit BMP file (as winhost saves window pictures), top row first.
+Pixels readBmp(const std::string& path);
+
+}  // namespace tessary::e2e

@@ -7,6 +7,8 @@
 // every row, which makes runs long enough to interrupt.
 #include <cstring>
 
+#include "tests/probe/probe.h"
+
 #include "core/framework.h"
 #include "core/memory.h"
 #include "core/parameters.h"
@@ -22,11 +24,9 @@
 
 namespace tessary {
 
-extern const Effect probeEffect;
-
-// Brightness -50 ... 50; Pattern list 0 ... 2; Row Pause 0 ... 100 ms.
+// Brightness -50 ... 50; Pattern list 0 ... 2; Row Pause 0 ... 25 ms.
 const EffectConstants probeConstants{
-    "probe", 3, {{-50, 50, 4}, {0, 2, 0}, {0, 100, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
+    "probe", 3, {{-50, 50, 4}, {0, 2, 0}, {0, 25, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
 
 namespace {
 

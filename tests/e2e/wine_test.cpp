@@ -1,0 +1,399 @@
+// The Windows build under wine, through winhost.exe: what a host sees of each
+// DLL before running it, the host protocol with the probe plug-in, scripted
+// dialogs, and the same pixels from the Windows DLL and the native library.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/native_exports.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace tessary::e2e {
+namespace {
+
+const std::string winhost = WINHOST_PROGRAM;
+const std::string windowsPlugins = WINDOWS_PLUGIN_DIRECTORY;
+const std::string windowsProbes = WINDOWS_PROBE_DIRECTORY;
+const std::string nativePlugins = NATIVE_PLUGIN_DIRECTORY;
+const std::string nativeProbes = NATIVE_PROBE_DIRECTORY;
+const std::string tessary = TESSARY_PROGRAM;
+const std::string pictures = PICTURE_DIRECTORY;
+
+const std::vector<std::string> allPlugins = {"orvale", "kesmid", "dranth", "welmor", "pribel", "vossin", "lumtar",
+                                             "quorn",  "hesket", "bramil", "tindle", "zarrow", "mirvel", "fennow",
+                                             "ostrum", "nimbrel", "pewlin", "yorrin", "dovrak"};
+const std::set<std::string> collectionThree = {"dranth", "pribel", "hesket"};
+const std::set<std::string> textureFamily = {"orvale", "kesmid", "dranth", "welmor"};
+
+// winhost's output as lines, without the carriage returns of the Windows runtime.
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    result.push_back(line);
+  }
+  return result;
+}
+
+struct WinhostResult {
+  int status;
+  std::vector<std::string> lines;
+  bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  std::vector<std::string> startingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+};
+
+WinhostResult winhostRun(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"wine", winhost});
+  const CommandResult run = runCommand(arguments);
+  return {run.status, lines(run.out)};
+}
+
+std::string hex(const std::string& bytes) {
+  std::string text;
+  char digits[3];
+  for (unsigned char byte : bytes) {
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    text += digits;
+  }
+  return text;
+}
+
+std::string le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
+std::string le32(long value) { return le16(static_cast<int>(value & 0xFFFF)) + le16(static_cast<int>(value >> 16)); }
+
+// The registration resources a host reads, byte for byte.
+std::string moduleInformation(int collection) {
+  return le16(3) + "Quillmark: Tessary " + std::to_string(collection) + std::string(1, '\0') + le16(3) + le32(0) +
+         le32(16) + le16(10) + "    ";
+}
+std::string menuName(const std::string& displayName) { return le16(3) + "QM " + displayName + "..." + std::string(1, '\0'); }
+std::string filterTable() {
+  std::string bytes;
+  for (int value : {0, 2, 2, 2, 2, 2, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 255, 5, 2, 5, 2, 5, 2}) bytes += le16(value);
+  return bytes;
+}
+
+const std::map<int, std::string> messages = {
+    {300, "Not enough memory to complete this operation."},
+    {301, "An error (bad data) prevented the completion of this operation."},
+    {302, "An error (resource not found) prevented the completion of this operation."},
+    {303, "The image or selection to be filtered is too small. Please choose a larger image or selection."},
+    {304, "An error occurred while trying to access and initialize the Stored Settings file."},
+    {305, "An error occurred while trying to display the Parameters dialog."},
+    {306, "An error occurred while trying to update the Stored Settings file."},
+    {307, "There is no more space to save any new settings. Remove any existing settings to free space."},
+    {308, "The 'Defaults' settings cannot be overwritten."},
+    {309, "Not enough memory"},
+    {310, "for effect Preview."},
+    {311, "An error occurred while trying to display the information box."},
+    {312, "The color balance control does not operate on gray scale images."},
+    {313, "An error occurred while trying to display information about this effect."},
+    {316, "An error occurred while trying to display the image."},
+    {317, "This effect cannot be run because it is already in use."},
+    {318, "This effect cannot be run because language resource files cannot be found. Please re-install the program."},
+    {319, "This effect uses the foreground and background colors. Since they are the same, all details in the image "
+          "will be lost. Please ensure that the foreground and background colors are different."},
+    {320, "The texture file could not be opened. It may have been moved, deleted, locked, unmounted or already be in "
+          "use."},
+    {321, "An error occurred while reading the texture file."},
+    {322, "The settings file (.set extension) is an old version. Please delete this file and then run the effect once "
+          "again."},
+    {323, "An invalid number has been specified in an edit field."},
+    {324, "A pribel edge has too many points. Please specify a larger value for Edge Simplicty and/or a lower value for "
+          "Edge Fidelity."},
+    {325, "An illegal setting name has been entered. Please try again."},
+};
+
+// Names in the export directory, and the module name it gives, as objdump reads them.
+struct ExportDirectory {
+  std::string moduleName;
+  std::set<std::string> names;
+};
+
+ExportDirectory exportsOf(const std::string& dll) {
+  const CommandResult dump = runCommand({"i686-w64-mingw32-objdump", "-p", dll});
+  ExportDirectory directory;
+  bool inNames = false;
+  for (const std::string& line : lines(dump.out)) {
+    if (line.rfind("Name ", 0) == 0 && directory.moduleName.empty()) directory.moduleName = line.substr(line.rfind(' ') + 1);
+    if (line.find("[Ordinal/Name Pointer] Table") != std::string::npos) {
+      inNames = true;
+    } else if (inNames && line.empty()) {
+      inNames = false;
+    } else if (inNames) {
+      directory.names.insert(line.substr(line.rfind(' ') + 1));
+    }
+  }
+  return directory;
+}
+
+void expectRegistration(const std::string& dll, const std::string& name, int collection, bool texture) {
+  SCOPED_TRACE(dll);
+  const WinhostResult inspect = winhostRun({dll, "inspect"});
+  ASSERT_EQ(inspect.status, 0);
+  std::string displayName = name;
+  displayName[0] = static_cast<char>(std::toupper(displayName[0]));
+  EXPECT_TRUE(inspect.has("resource PIMI 1 " + hex(moduleInformation(collection))));
+  EXPECT_TRUE(inspect.has("resource _QZFM 1 " + hex(menuName(displayName))));
+  EXPECT_TRUE(inspect.has("resource FLTD 1 " + hex(filterTable())));
+  EXPECT_TRUE(inspect.has("export ENTRYPOINT1 yes"));
+  std::vector<std::string> strings = {"string 201 " + displayName};
+  for (const auto& [id, text] : messages) strings.push_back("string " + std::to_string(id) + " " + text);
+  EXPECT_EQ(inspect.startingWith("string "), strings);
+
+  // Only the names a plug-in exports, and the module named after its file.
+  std::set<std::string> allowed = {"AboutDialogProc", "AfterPictWndProc", "BeforePictWndProc", "DoParameters",
+                                   "DoSettings",      "DrawBMPProc",      "ENTRYPOINT1",       "ProxyPictWndProc"};
+  if (texture) allowed.insert("TextureDialogProc");
+  const ExportDirectory exports = exportsOf(dll);
+  EXPECT_EQ(exports.moduleName, name + ".dll");
+  EXPECT_TRUE(exports.names.count("ENTRYPOINT1"));
+  for (const std::string& exported : exports.names) EXPECT_TRUE(allowed.count(exported)) << exported;
+}
+
+TEST(WineRegistration, EveryPluginAsAHostSeesIt) {
+  expectRegistration(windowsProbes + "/probe.dll", "probe", 2, false);
+  for (const std::string& name : allPlugins) {
+    const std::string dll = windowsPlugins + "/" + name + ".dll";
+    if (fileExists(dll)) expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2, textureFamily.count(name) > 0);
+  }
+}
+
+// ---- The host protocol with the probe ----------------------------------------------
+
+const std::string probeDll = windowsProbes + "/probe.dll";
+
+struct Scratch {
+  ScratchDirectory dir;
+  std::string in, out;
+  Pixels input;
+  Scratch(int width, int height, int planes) : input(testPattern(width, height, planes)) {
+    in = dir.path(planes == 3 ? "in.ppm" : "in.pgm");
+    out = dir.path(planes == 3 ? "out.ppm" : "out.pgm");
+    writeNetpbm(in, input);
+  }
+};
+
+TEST(WineProtocol, ARepeatRunFiltersEveryRowAndReportsProgress) {
+  for (int planes : {1, 3}) {
+    Scratch scratch(23, 30, planes);
+    const WinhostResult run = winhostRun({probeDll, "run", scratch.in, scratch.out, "--s1", "-6", "--s2", "1"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(run.has("result: 0 selector 0"));
+    EXPECT_TRUE(run.has("progress: 31 calls, last 30 of 30"));  // one row of lag: 31 continue calls
+    ProbeSettings settings;
+    settings.brightness = -6;
+    settings.pattern = 1;
+    EXPECT_EQ(readNetpbm(scratch.out), probeResult(scratch.input, settings));
+  }
+}
+
+TEST(WineProtocol, TheParametersSelectorWithoutADialogShowsMessage305) {
+  Scratch scratch(20, 20, 3);
+  const WinhostResult run = winhostRun({probeDll, "run", scratch.in, scratch.out, "--dialog"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.startingWith("message: "), std::vector<std::string>{"message: " + messages.at(305)});
+  EXPECT_TRUE(run.has("result: 1 selector 4"));
+  EXPECT_FALSE(fileExists(scratch.out));
+}
+
+TEST(WineProtocol, APluginCreatedBlockHoldsTheDefaults) {
+  Scratch scratch(20, 12, 1);
+  const WinhostResult run = winhostRun({probeDll, "run", scratch.in, scratch.out, "--plugin-block"});
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.startingWith("block: ").size(), 1u);
+  EXPECT_EQ(run.startingWith("block: ")[0].rfind("block: 4 0 0 ", 0), 0u);
+  EXPECT_EQ(readNetpbm(scratch.out), probeResult(scratch.input, ProbeSettings{}));
+}
+
+TEST(WineProtocol, PrepareRefusesASmallImageAndEqualColours) {
+  Scratch small(7, 8, 1);
+  const WinhostResult tooSmall = winhostRun({probeDll, "run", small.in, small.out, "--s1", "4"});
+  EXPECT_EQ(tooSmall.startingWith("message: "), std::vector<std::string>{"message: " + messages.at(303)});
+  EXPECT_TRUE(tooSmall.has("result: 1 selector 2"));
+  EXPECT_FALSE(fileExists(small.out));
+
+  Scratch exact(8, 8, 1);
+  EXPECT_EQ(winhostRun({probeDll, "run", exact.in, exact.out}).status, 0);
+
+  const WinhostResult same = winhostRun({probeDll, "run", exact.in, exact.out + "2", "--fg", "336699", "--bg", "336699"});
+  EXPECT_EQ(same.startingWith("message: "), std::vector<std::string>{"message: " + messages.at(319)});
+  EXPECT_TRUE(same.has("result: 1 selector 2"));
+}
+
+TEST(WineProtocol, AbortStopsTheRunAtTheCallItIsAskedIn) {
+  Scratch scratch(20, 30, 3);
+  const WinhostResult run = winhostRun({probeDll, "run", scratch.in, scratch.out, "--abort-after", "5"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.has("result: 1 selector 4"));
+  // Calls 1-4 report progress; the first row comes out in call 2 (one row of
+  // lag), so the last report is 3 rows done.
+  EXPECT_TRUE(run.has("progress: 4 calls, last 3 of 30"));
+  EXPECT_TRUE(run.startingWith("message: ").empty());
+  EXPECT_FALSE(fileExists(scratch.out));
+}
+
+TEST(WineProtocol, AboutAndUnknownSelectors) {
+  // No about box in this build: the dispatcher answers selector 0 with 1.
+  const WinhostResult about = winhostRun({probeDll, "about"});
+  EXPECT_TRUE(about.has("result: 1 selector 0"));
+  const WinhostResult unknown = winhostRun({probeDll, "selector", "6"});
+  EXPECT_TRUE(unknown.has("result: -30100 selector 6"));
+}
+
+// ---- Scripted dialogs -----------------------------------------------------------------
+
+const std::string probeDialogDll = windowsProbes + "/probedialog.dll";
+
+TEST(WineDialog, AScriptMovesTheSliderPicksAnEntryTypesAndApplies) {
+  Scratch scratch(24, 16, 3);
+  const std::string script = scratch.dir.path("script.txt");
+  const std::string picture = scratch.dir.path("dialog.bmp");
+  writeFile(script,
+            "# the probe's own dialog\n"
+            "wait 500\n"
+            "shot " + picture + "\n"
+            "scroll 10 -9\n"
+            "select 11 1\n"
+            "text 12 Hello probe\n"
+            "click 1\n");
+  const WinhostResult run = winhostRun({probeDialogDll, "run", scratch.in, scratch.out, "--dialog", "--s1", "4",
+                                        "--script", script});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.startingWith("message: "), std::vector<std::string>{"message: Hello probe"});
+  EXPECT_EQ(run.startingWith("block: ")[0].rfind("block: -9 1 0 ", 0), 0u);
+  ProbeSettings applied;
+  applied.brightness = -9;
+  applied.pattern = 1;
+  EXPECT_EQ(readNetpbm(scratch.out), probeResult(scratch.input, applied));
+
+  const Pixels shot = readBmp(picture);
+  EXPECT_GT(shot.width, 100);
+  EXPECT_GT(shot.height, 50);
+  EXPECT_NE(std::adjacent_find(shot.data.begin(), shot.data.end(), std::not_equal_to<>()), shot.data.end());
+  writePng(pictures + "/probe_dialog.png", shot);  // to look at
+}
+
+TEST(WineDialog, CancelLeavesTheBlockAndTheImageAlone) {
+  Scratch scratch(24, 16, 1);
+  const std::string script = scratch.dir.path("script.txt");
+  writeFile(script, "scroll 10 20\nclick 2\n");
+  const WinhostResult run = winhostRun({probeDialogDll, "run", scratch.in, scratch.out, "--dialog", "--s1", "7",
+                                        "--script", script});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.has("result: 1 selector 4"));
+  EXPECT_TRUE(run.startingWith("message: ").empty());
+  EXPECT_EQ(run.startingWith("block: ")[0].rfind("block: 7 0 0 ", 0), 0u);
+  EXPECT_FALSE(fileExists(scratch.out));
+}
+
+// ---- The same pixels from both builds ---------------------------------------------------
+
+struct BothBuilds {
+  std::string name, library, dll;
+};
+
+// Every plug-in built both as a DLL and as a native library, and the probe.
+std::vector<BothBuilds> pluginsInBothBuilds() {
+  std::vector<BothBuilds> found = {{"probe", nativeProbes + "/libprobe.so", windowsProbes + "/probe.dll"}};
+  for (const std::string& name : allPlugins) {
+    const std::string library = nativePlugins + "/lib" + name + ".so", dll = windowsPlugins + "/" + name + ".dll";
+    if (fileExists(library) && fileExists(dll)) found.push_back({name, library, dll});
+  }
+  return found;
+}
+
+struct Variant {
+  const char* name;
+  std::uint8_t foreground[3], background[3];
+  bool inset;  // filter a rectangle inside the image
+};
+
+const Variant variants[] = {
+    {"defaults", {0, 0, 0}, {255, 255, 255}, false},
+    {"lows", {0x20, 0x30, 0x40}, {0xE0, 0xC0, 0xA0}, true},
+    {"highs", {255, 255, 255}, {0, 0, 0}, false},
+};
+
+std::string colour(const std::uint8_t rgb[3]) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+  return text;
+}
+
+TEST(WinePixels, TheWindowsAndNativeBuildsGiveTheSameImage) {
+  for (const BothBuilds& plugin : pluginsInBothBuilds()) {
+    void* library = dlopen(plugin.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const EffectConstants& constants = *reinterpret_cast<TessaryDescribeFunction>(dlsym(library, describeExport))();
+    auto loadString = reinterpret_cast<TessaryLoadStringFunction>(dlsym(library, loadStringExport));
+    for (const Variant& variant : variants) {
+      for (int planes : {1, 3}) {
+        SCOPED_TRACE(plugin.name + " " + variant.name + " planes " + std::to_string(planes));
+        ScratchDirectory dir;
+        const Pixels input = testPattern(64, 48, planes, 3);
+        writePng(dir.path("in.png"), input);
+        writeNetpbm(dir.path("in.pnm"), input);
+        std::vector<std::string> native = {tessary, "apply", plugin.name, dir.path("in.png"), dir.path("native.png"),
+                                           "--fg", colour(variant.foreground), "--bg", colour(variant.background)};
+        std::vector<std::string> windows = {plugin.dll, "run", dir.path("in.pnm"), dir.path("windows.pnm"),
+                                            "--fg", colour(variant.foreground), "--bg", colour(variant.background)};
+        if (variant.inset) {
+          native.insert(native.end(), {"--rect", "3,2,40,30"});
+          windows.insert(windows.end(), {"--rect", "3,2,40,30"});
+        }
+        for (int control = 0; control < 3; ++control) {
+          const SliderRange& range = constants.sliders[control];
+          const int value = variant.name[0] == 'l' ? range.minimum : variant.name[0] == 'h' ? range.maximum : range.defaultValue;
+          const std::string option = "--s" + std::to_string(control + 1);
+          // Hidden controls keep their defaults on both sides.
+          const int shown = control < constants.sliderCount ? value : range.defaultValue;
+          if (control < constants.sliderCount) native.insert(native.end(), {option, std::to_string(shown)});
+          windows.insert(windows.end(), {option, std::to_string(shown)});
+        }
+        if (constants.hasTexture) {
+          const TextureDefaults& defaults = constants.texture;
+          const bool low = variant.name[0] == 'l', high = variant.name[0] == 'h';
+          const int type = low ? 0 : high ? 3 : defaults.type;
+          const int scaling = low ? 50 : high ? 200 : defaults.scaling;
+          const int relief = low ? 0 : high ? 50 : defaults.relief;
+          const int light = low ? 0 : high ? 7 : defaults.lightPosition;
+          const int invert = low ? 1 : 0;
+          char typeName[64];
+          loadString(500 + static_cast<unsigned>(type), typeName, sizeof typeName);
+          native.insert(native.end(), {"--texture", typeName, "--scaling", std::to_string(scaling), "--relief",
+                                       std::to_string(relief), "--light", std::to_string(light)});
+          if (invert != 0) native.push_back("--invert");
+          windows.insert(windows.end(), {"--texture-type", std::to_string(type), "--scaling", std::to_string(scaling),
+                                         "--relief", std::to_string(relief), "--light", std::to_string(light),
+                                         "--invert", std::to_string(invert)});
+        }
+        const std::string directory = plugin.library.substr(0, plugin.library.rfind('/'));
+        const CommandResult nativeRun = runCommand(native, {"TESSARY_PLUGIN_PATH=" + directory});
+        const WinhostResult windowsRun = winhostRun(windows);
+        ASSERT_EQ(nativeRun.status, 0) << nativeRun.err;
+        ASSERT_EQ(windowsRun.status, 0);
+        const Pixels nativeOut = readPng(dir.path("native.png"));
+        const Pixels windowsOut = readNetpbm(dir.path("windows.pnm"));
+        EXPECT_EQ(nativeOut, windowsOut);
+      }
+    }
+    dlclose(library);
+  }
+}
+
+}  // namespace
+}  // namespace tessary::e2e
