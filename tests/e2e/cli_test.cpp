@@ -298,6 +298,41 @@ TEST(CliApply, UsageErrorsEndWithStatusTwo) {
   }
 }
 
+// The textured probe adds its texture values to its brightness: type, then
+// (scaling - 100) / 25, relief, 10 x invert, 2 x light position, and the
+// length of the file name when the type is 4 (a file).
+TEST(CliApply, TextureOptionsReachTheParameterBlock) {
+  ScratchDirectory dir;
+  const Pixels input = testPattern(12, 10, 3);
+  writePng(dir.path("in.png"), input);
+  const int defaults = 4 + 2 + 0 + 4 + 0 + 2 * 5;  // brightness 4, canvas, 100 %, relief 4, light 5
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{}, defaults},
+      {{"--texture", "brick"}, defaults - 2},
+      {{"--texture", "SANDSTONE"}, defaults + 1},
+      {{"--scaling", "150"}, defaults + 2},
+      {{"--relief", "9"}, defaults + 5},
+      {{"--invert"}, defaults + 10},
+      {{"--light", "0"}, defaults - 10},
+      {{"--texture", "ab/c.tif"}, defaults + 2 + 8},
+      {{"--set", "brightness=-3", "--relief", "0"}, defaults - 7 - 4},
+  };
+  for (const auto& [options, brightness] : cases) {
+    std::vector<std::string> arguments = {"apply", "probetexture", dir.path("in.png"), dir.path("out.png")};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const CommandResult run = tessaryRun(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ProbeSettings settings;
+    settings.brightness = brightness;
+    EXPECT_EQ(readPng(dir.path("out.png")), probeResult(input, settings)) << (options.empty() ? "" : options[0]);
+  }
+  const CommandResult tooLong = tessaryRun({"apply", "probetexture", dir.path("in.png"), dir.path("out2.png"),
+                                            "--texture", std::string(256, 'x') + ".tif"});
+  EXPECT_EQ(tooLong.status, 2);
+  const CommandResult hidden = tessaryRun({"apply", "probetexture", dir.path("in.png"), dir.path("out2.png"), "--s2", "1"});
+  EXPECT_EQ(hidden.status, 2);
+}
+
 TEST(CliApply, CtrlCStopsALongRunAndLeavesNoFile) {
   ScratchDirectory dir;
   writePng(dir.path("in.png"), testPattern(20, 200, 1));
@@ -316,6 +351,8 @@ TEST(CliList, ShowsWhatThePluginTellsAboutItself) {
   EXPECT_NE(run.out.find("\"Brightness\""), std::string::npos);
   EXPECT_NE(run.out.find("-50...50, default 4"), std::string::npos);
   EXPECT_NE(run.out.find("0 \"Mean\", 1 \"Negative\", 2 \"Two Colours\""), std::string::npos);
+  EXPECT_NE(run.out.find("probetexture  \"Probetexture\"  minimum 8 x 8, texture options"), std::string::npos);
+  EXPECT_NE(run.out.find("--texture  Brick Burlap Canvas Sandstone or FILE.tif, default Canvas"), std::string::npos);
 }
 
 TEST(CliDemo, WritesOneImagePerEffectAndAContactSheet) {
@@ -325,10 +362,11 @@ TEST(CliDemo, WritesOneImagePerEffectAndAContactSheet) {
   const CommandResult run = tessaryRun({"demo", dir.path("photo.png"), dir.path("sheet")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(readPng(dir.path("sheet/probe.png")), probeResult(input, ProbeSettings{}));
+  EXPECT_TRUE(fileExists(dir.path("sheet/probetexture.png")));
   EXPECT_EQ(readPng(dir.path("sheet/original.png")), input);
   const std::string html = readFile(dir.path("sheet/index.html"));
   EXPECT_NE(html.find("<img src=\"probe.png\""), std::string::npos);
-  for (const char* name : {"index.html", "original.png", "probe.png"}) std::remove(dir.path(std::string("sheet/") + name).c_str());
+  for (const char* name : {"index.html", "original.png", "probe.png", "probetexture.png"}) std::remove(dir.path(std::string("sheet/") + name).c_str());
   rmdir(dir.path("sheet").c_str());
 }
 

@@ -166,6 +166,7 @@ void expectRegistration(const std::string& dll, const std::string& name, int col
 
 TEST(WineRegistration, EveryPluginAsAHostSeesIt) {
   expectRegistration(windowsProbes + "/probe.dll", "probe", 2, false);
+  expectRegistration(windowsProbes + "/probetexture.dll", "probetexture", 2, true);
   for (const std::string& name : allPlugins) {
     const std::string dll = windowsPlugins + "/" + name + ".dll";
     if (fileExists(dll)) expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2, textureFamily.count(name) > 0);
@@ -306,9 +307,10 @@ struct BothBuilds {
   std::string name, library, dll;
 };
 
-// Every plug-in built both as a DLL and as a native library, and the probe.
+// Every plug-in built both as a DLL and as a native library, and the probes.
 std::vector<BothBuilds> pluginsInBothBuilds() {
-  std::vector<BothBuilds> found = {{"probe", nativeProbes + "/libprobe.so", windowsProbes + "/probe.dll"}};
+  std::vector<BothBuilds> found = {{"probe", nativeProbes + "/libprobe.so", windowsProbes + "/probe.dll"},
+                                   {"probetexture", nativeProbes + "/libprobetexture.so", windowsProbes + "/probetexture.dll"}};
   for (const std::string& name : allPlugins) {
     const std::string library = nativePlugins + "/lib" + name + ".so", dll = windowsPlugins + "/" + name + ".dll";
     if (fileExists(library) && fileExists(dll)) found.push_back({name, library, dll});

@@ -4,7 +4,9 @@
 // trail input rows by one; then the pattern chosen in its list: the mean
 // brightened, its negative brightened, or the foreground colour where the
 // mean is dark and the background colour elsewhere. Its third control pauses
-// every row, which makes runs long enough to interrupt.
+// every row, which makes runs long enough to interrupt. The textured probe
+// (probetexture) has only the brightness control and adds its texture
+// values to it, so that tests can see them arrive.
 #include <cstring>
 
 #include "tests/probe/probe.h"
@@ -27,6 +29,8 @@ namespace tessary {
 // Brightness -50 ... 50; Pattern list 0 ... 2; Row Pause 0 ... 25 ms.
 const EffectConstants probeConstants{
     "probe", 3, {{-50, 50, 4}, {0, 2, 0}, {0, 25, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
+const EffectConstants probeTextureConstants{
+    "probetexture", 1, {{-50, 50, 4}, {0, 2, 0}, {0, 25, 0}}, false, 8, false, true, 98, 2, {2, 100, 4, 0, 5}};
 
 namespace {
 
@@ -76,18 +80,27 @@ void start() {
   state.window.start(framework.record->filterRect);
 }
 
+// What the texture values add to the brightness.
+int textureOffset() {
+  const TextureSettings& texture = live.texture;
+  const int pathLength = texture.type == 4 ? static_cast<int>(std::strlen(texture.path)) : 0;
+  return texture.type + (texture.scaling - 100) / 25 + texture.relief + 10 * texture.invert + 2 * texture.lightPosition +
+         pathLength;
+}
+
 // The chosen pattern applied to the vertical mean of `rows`.
 void shade(std::uint8_t* const* rows, std::uint8_t* out) {
   const FilterRecord& record = *framework.record;
+  const int brightness = live.sliderValue1 + (framework.textureFlag ? textureOffset() : 0);
   for (int x = 0; x < state.width; ++x) {
     int darkest = 255;
     for (int c = 0; c < state.planes; ++c) {
       const int i = x * state.planes + c;
       const int mean = (rows[0][i] + rows[1][i] + rows[2][i]) / 3;
       if (live.sliderValue2 == patternNegative) {
-        out[i] = clampByte(255 - mean + live.sliderValue1);
+        out[i] = clampByte(255 - mean + brightness);
       } else {
-        out[i] = clampByte(mean + live.sliderValue1);
+        out[i] = clampByte(mean + brightness);
       }
       if (mean < darkest) darkest = mean;
     }
@@ -110,5 +123,6 @@ void continueRows() {
 }  // namespace
 
 const Effect probeEffect{probeConstants, configureFromConstants, prepare, start, continueRows, finish};
+const Effect probetextureEffect{probeTextureConstants, configureFromConstants, prepare, start, continueRows, finish};
 
 }  // namespace tessary

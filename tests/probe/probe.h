@@ -7,5 +7,6 @@ namespace tessary {
 
 extern const EffectConstants probeConstants;
 extern const Effect probeEffect;
+extern const Effect probetextureEffect;
 
 }  // namespace tessary
