@@ -32,7 +32,7 @@ bench:
 	scripts/bench.sh
 
 native:
-	$(CMAKE_NATIVE)
+	$(CMAKE_NATIVE) -DTESSARY_TESTS=ON
 	cmake --build build/native -j $(JOBS)
 
 sanitized:

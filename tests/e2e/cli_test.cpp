@@ -1,10 +1,12 @@
 // The tessary command line end to end: real files in, real files out, the
 // probe plug-in loaded from its library as any plug-in is.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
+#include <png.h>
 #include <tiffio.h>
 
 #include <cstdio>
+
+#include <jpeglib.h>  // needs FILE declared first
 
 #include "tests/e2e/e2e_support.h"
 
@@ -141,6 +143,55 @@ TEST(CliApply, SixteenBitInputIsRoundedToEightBitsWithANotice) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "tessary: " + dir.path("in.png") + ": 16-bit samples reduced to 8 bits\n");
   EXPECT_EQ(readPng(dir.path("out.png")), probeResult(reduced, ProbeSettings{}));
+}
+
+TEST(CliApply, PaletteInputIsExpandedToRgb) {
+  ScratchDirectory dir;
+  const png_color palette[3] = {{10, 200, 30}, {250, 5, 120}, {90, 90, 255}};
+  Pixels indexes(13, 9, 1), expanded(13, 9, 3);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 13; ++x) {
+      const int index = (x * 2 + y) % 3;
+      indexes.at(x, y, 0) = static_cast<std::uint8_t>(index);
+      expanded.at(x, y, 0) = palette[index].red;
+      expanded.at(x, y, 1) = palette[index].green;
+      expanded.at(x, y, 2) = palette[index].blue;
+    }
+  }
+  std::FILE* file = std::fopen(dir.path("in.png").c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 13, 9, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < 9; ++y) png_write_row(png, &indexes.data[static_cast<std::size_t>(y) * 13]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  const CommandResult run = tessaryRun({"apply", "probe", dir.path("in.png"), dir.path("out.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readPng(dir.path("out.png")), probeResult(expanded, ProbeSettings{}));
+}
+
+TEST(CliApply, ImagesUpTo32767PixelsAcrossAreFilteredAndWiderOnesRefused) {
+  ScratchDirectory dir;
+  const Pixels widest = testPattern(32767, 8, 1);
+  writePng(dir.path("widest.png"), widest);
+  const CommandResult accepted = tessaryRun({"apply", "probe", dir.path("widest.png"), dir.path("out.png")});
+  ASSERT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_EQ(readPng(dir.path("out.png")), probeResult(widest, ProbeSettings{}));
+  std::remove(dir.path("out.png").c_str());
+
+  writePng(dir.path("wide.png"), Pixels(32768, 8, 1));
+  writePng(dir.path("high.png"), Pixels(8, 32768, 1));
+  for (const std::string name : {"wide.png", "high.png"}) {
+    const CommandResult refused = tessaryRun({"apply", "probe", dir.path(name), dir.path("out.png")});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(refused.err.find("wider or higher than 32767 pixels"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fileExists(dir.path("out.png")));
+  }
 }
 
 TEST(CliApply, TiffInAndOutThroughLibtiff) {

@@ -5,15 +5,13 @@
 # afterwards whatever happens.
 #   run_under_wine.sh WINEPREFIX PROGRAM [ARGUMENTS...]
 set -eu
-WINEPREFIX=$1
+mkdir -p "$1"
+WINEPREFIX=$(cd "$1" && pwd)
 shift
 export WINEPREFIX WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 exec xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   trap "wineserver -k 2>/dev/null || true" EXIT
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-  fi
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
   wineserver -p
   "$@"
 ' sh "$@"
