@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "hosts/common/option_values.h"
-#include "hosts/tessary/usage_error.h"
+#include "hosts/tessary/failure.h"
 
 namespace tessary::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/tessary/usage_error.h"
+#include "hosts/tessary/failure.h"
 
 namespace tessary::cli {
 

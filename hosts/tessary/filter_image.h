@@ -8,7 +8,7 @@
 #include "hosts/tessary/apply_options.h"
 #include "hosts/tessary/image_file.h"
 #include "hosts/tessary/plugin_library.h"
-#include "hosts/tessary/usage_error.h"
+#include "hosts/tessary/failure.h"
 
 namespace tessary::cli {
 

@@ -1,7 +1,7 @@
 // What winhost does with the windows a plug-in opens on its thread: every
 // message box has its text printed ("message: TEXT") and is closed; dialogs
-// are driven by a script, one step at a time, through messages posted to the
-// active dialog.
+// are driven by a script, one step at a time: the control is set, then the
+// notification a user's action would send is posted to the active dialog.
 //
 // Script lines (blank lines and lines starting with '#' are skipped):
 //   click ID          press button ID
