@@ -37,11 +37,14 @@ struct ParameterBlock {
   void* handle() { return this; }
 };
 
+// What a host allows a plug-in unless told otherwise.
+constexpr std::int32_t defaultMemoryLimit = 64 * 1024 * 1024;
+
 struct RunSettings {
   Rect16 filterRect{};
   std::uint8_t foreground[3] = {0, 0, 0};
   std::uint8_t background[3] = {255, 255, 255};
-  std::int32_t memoryLimit = 64 * 1024 * 1024;
+  std::int32_t memoryLimit = defaultMemoryLimit;
   bool withDialog = false;         // selector 1 (the Effect Settings dialog) first
   void* paramHandle = nullptr;     // the host's block, or null for the plug-in to create one
   void* platformData = nullptr;    // a record whose first field is the parent window

@@ -19,6 +19,12 @@ std::pair<std::string, std::string> parseLabelled(const std::string& text) {
   return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 // Index of the entry whose text is `text` regardless of case, or -1.
 int findEntry(const std::vector<std::string>& entries, const std::string& text) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -36,11 +42,7 @@ std::int16_t controlValue(const PluginLibrary& plugin, int control, const std::s
     const int index = findEntry(entries, text);
     if (index >= 0) return static_cast<std::int16_t>(index);
     const bool numeric = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-    if (!numeric) {
-      std::string choices;
-      for (const std::string& entry : entries) choices += (choices.empty() ? "" : ", ") + entry;
-      throw usageError(label + " has no entry '" + text + "' (choices: " + choices + ")");
-    }
+    if (!numeric) throw usageError(label + " has no entry '" + text + "' (choices: " + joined(entries) + ")");
   }
   return static_cast<std::int16_t>(parseNumber(text, label, int16Minimum, int16Maximum));
 }
@@ -163,10 +165,10 @@ void applyToParameters(const ApplyOptions& options, const PluginLibrary& plugin,
     int control = 0;
     while (control < constants.sliderCount && lowerCase(plugin.label(control)) != lowerCase(label)) ++control;
     if (control == constants.sliderCount) {
-      std::string labels;
-      for (int i = 0; i < constants.sliderCount; ++i) labels += (i > 0 ? ", " : "") + plugin.label(i);
+      std::vector<std::string> labels;
+      for (int i = 0; i < constants.sliderCount; ++i) labels.push_back(plugin.label(i));
       throw usageError(plugin.name() + " has no control '" + label + "'" +
-                       (labels.empty() ? std::string(" (it has none)") : " (controls: " + labels + ")"));
+                       (labels.empty() ? std::string(" (it has none)") : " (controls: " + joined(labels) + ")"));
     }
     *sliders[control] = controlValue(plugin, control, plugin.label(control), text);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/effect_parameters.h"
+#include "hosts/common/filter_run.h"
 #include "hosts/common/option_values.h"
 #include "hosts/tessary/plugin_library.h"
 
@@ -27,7 +28,7 @@ struct ApplyOptions {
   bool invert = false;
   std::optional<RectOption> rect;
   bool grey = false;
-  std::int32_t memory = 64 * 1024 * 1024;
+  std::int32_t memory = host::defaultMemoryLimit;
 };
 
 // Parses the arguments after `apply`; throws a usage Failure.

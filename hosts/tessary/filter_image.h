@@ -17,7 +17,7 @@ struct FilterRequest {
   bool grey = false;               // filter an RGB image as grey
   std::uint8_t foreground[3] = {0, 0, 0};
   std::uint8_t background[3] = {255, 255, 255};
-  std::int32_t memory = 64 * 1024 * 1024;
+  std::int32_t memory = host::defaultMemoryLimit;
 };
 
 FilterRequest filterRequestOf(const ApplyOptions& options);

@@ -48,7 +48,7 @@ struct Options {
   std::string textureFile;
   std::uint8_t foreground[3] = {0, 0, 0}, background[3] = {255, 255, 255};
   std::optional<host::RectValue> rect;
-  long memory = 64 * 1024 * 1024;
+  long memory = host::defaultMemoryLimit;
   bool dialog = false, pluginBlock = false;
   long abortAfter = -1, timeout = 60, selector = 0;
 };
