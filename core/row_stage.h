@@ -21,6 +21,14 @@ struct RowStage {
   }
   // Every row has been handed out.
   bool finished() const { return readyRow >= bottom; }
+  // A per-row step as a stage: it hands out a row in the calls where it ran.
+  void pass(bool ran) {
+    produced = ran;
+    if (ran) {
+      ++loadedRow;
+      ++readyRow;
+    }
+  }
 };
 
 // How a stage is called in this call, given the stage before it: with a new

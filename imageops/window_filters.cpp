@@ -1,0 +1,165 @@
+#include "imageops/window_filters.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+namespace tessary {
+namespace {
+
+// Column sums are formed a chunk of padded bytes at a time, on the stack.
+constexpr int chunkBytes = 6144;
+
+// Exact truncating division by n of window sums: with sum <= 255 n and
+// n <= 50 x 1024, the 40-bit reciprocal errs by less than 1 / n.
+class Divider {
+ public:
+  explicit Divider(std::uint32_t n) : magic_((std::uint64_t{1} << 40) / n + 1) {}
+  std::uint8_t operator()(std::uint32_t sum) const { return static_cast<std::uint8_t>((sum * magic_) >> 40); }
+
+ private:
+  std::uint64_t magic_;
+};
+
+// columns[c] = sum over the R rows of byte offset + c, for `count` bytes
+// (at most 50 x 255 each, so 16 bits suffice).
+void sumColumns(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
+  const std::uint8_t* first = rows[0] + offset;
+  for (int c = 0; c < count; ++c) columns[c] = first[c];
+  for (int r = 1; r < R; ++r) {
+    const std::uint8_t* row = rows[r] + offset;
+    for (int c = 0; c < count; ++c) columns[c] = static_cast<std::uint16_t>(columns[c] + row[c]);
+  }
+}
+
+// Histogram counts kept as count - 32768 in signed 16 bits, so that SSE2's
+// signed maximum orders counts up to 65535.
+constexpr std::int16_t emptyCount = -32768;
+
+// The value with the highest count, the lowest value on a tie.
+int modeOf(const std::int16_t* counts) {
+  const __m128i* blocks = reinterpret_cast<const __m128i*>(counts);
+  __m128i best = _mm_load_si128(blocks);
+  for (int i = 1; i < 32; ++i) best = _mm_max_epi16(best, _mm_load_si128(blocks + i));
+  best = _mm_max_epi16(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
+  best = _mm_max_epi16(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
+  best = _mm_max_epi16(best, _mm_shufflelo_epi16(best, _MM_SHUFFLE(2, 3, 0, 1)));
+  best = _mm_shuffle_epi32(best, 0);  // every lane holds the maximum (lanes 0 and 1 agree)
+  for (int i = 0;; ++i) {
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(blocks + i), best));
+    if (hits != 0) return 8 * i + __builtin_ctz(static_cast<unsigned>(hits)) / 2;
+  }
+}
+
+}  // namespace
+
+int boxMean(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  const Divider divide(static_cast<std::uint32_t>(R * K));
+  std::uint16_t columns[chunkBytes];
+  const int step = chunkBytes - (K - 1);
+  for (int x0 = 0; x0 < W; x0 += step) {
+    const int n = std::min(step, W - x0);
+    sumColumns(R, rows, x0, n + K - 1, columns);
+    std::uint32_t sum = 0;
+    for (int j = 0; j < K; ++j) sum += columns[j];
+    out[x0] = divide(sum);
+    for (int i = 1; i < n; ++i) {
+      sum += columns[i + K - 1] - columns[i - 1];
+      out[x0 + i] = divide(sum);
+    }
+  }
+  return 1;
+}
+
+int boxMeanRgb(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  const Divider divide(static_cast<std::uint32_t>(R * K));
+  std::uint16_t columns[chunkBytes];
+  const int step = chunkBytes / 3 - (K - 1);
+  for (int x0 = 0; x0 < W; x0 += step) {
+    const int n = std::min(step, W - x0);
+    sumColumns(R, rows, 3 * x0, 3 * (n + K - 1), columns);
+    std::uint32_t r = 0, g = 0, b = 0;
+    for (int j = 0; j < 3 * K; j += 3) {
+      r += columns[j];
+      g += columns[j + 1];
+      b += columns[j + 2];
+    }
+    std::uint8_t* to = out + 3 * x0;
+    to[0] = divide(r);
+    to[1] = divide(g);
+    to[2] = divide(b);
+    for (int i = 1; i < n; ++i) {
+      const std::uint16_t* leaving = columns + 3 * (i - 1);
+      const std::uint16_t* entering = columns + 3 * (i + K - 1);
+      r += entering[0] - leaving[0];
+      g += entering[1] - leaving[1];
+      b += entering[2] - leaving[2];
+      to += 3;
+      to[0] = divide(r);
+      to[1] = divide(g);
+      to[2] = divide(b);
+    }
+  }
+  return 1;
+}
+
+int modeFilter(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  alignas(16) std::int16_t counts[256];
+  std::fill_n(counts, 256, emptyCount);
+  for (int r = 0; r < R; ++r) {
+    for (int j = 0; j < K; ++j) ++counts[rows[r][j]];
+  }
+  out[0] = static_cast<std::uint8_t>(modeOf(counts));
+  for (int x = 1; x < W; ++x) {
+    for (int r = 0; r < R; ++r) {
+      --counts[rows[r][x - 1]];
+      ++counts[rows[r][x + K - 1]];
+    }
+    out[x] = static_cast<std::uint8_t>(modeOf(counts));
+  }
+  return 1;
+}
+
+int rankFilter(int R, int K, int k, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  std::int32_t counts[256] = {};
+  for (int r = 0; r < R; ++r) {
+    for (int j = 0; j < K; ++j) ++counts[rows[r][j]];
+  }
+  // v is the smallest value with more than k - 1 window bytes at or below it;
+  // below counts the window bytes smaller than v.
+  const int wanted = k - 1;
+  int v = 0, below = 0;
+  while (below + counts[v] <= wanted) below += counts[v++];
+  out[0] = static_cast<std::uint8_t>(v);
+  for (int x = 1; x < W; ++x) {
+    for (int r = 0; r < R; ++r) {
+      const int leaving = rows[r][x - 1], entering = rows[r][x + K - 1];
+      --counts[leaving];
+      ++counts[entering];
+      below += (entering < v) - (leaving < v);
+    }
+    if (below > wanted) {
+      while (below > wanted) below -= counts[--v];
+    } else {
+      while (below + counts[v] <= wanted) below += counts[v++];
+    }
+    out[x] = static_cast<std::uint8_t>(v);
+  }
+  return 1;
+}
+
+int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const std::uint16_t* table, std::uint8_t* out,
+                 const std::uint8_t* const* rows) {
+  const int centre = ((counter - rect.top - 1) % 3 + 3) % 3;
+  const std::uint8_t* c = rows[centre];
+  const std::uint8_t* u = rows[(centre + 1) % 3] + P;
+  const std::uint8_t* d = rows[(centre + 2) % 3] + P;
+  for (int i = 0; i < W * P; ++i) {
+    const int here = c[P + i];
+    const int v = static_cast<std::int16_t>(here + table[4 * here] - table[c[i] + c[2 * P + i] + u[i] + d[i]]);
+    out[i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+  return 1;
+}
+
+}  // namespace tessary
