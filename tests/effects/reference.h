@@ -1,0 +1,127 @@
+// Plain whole-image versions of the steps the tone effects chain, written
+// independently of the row pipeline: every pixel is computed from its
+// neighbourhood in the whole image, borders reflected about the edge pixels.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "tests/harness/test_host.h"
+
+namespace tessary::testkit {
+
+inline int mirror(int i, int n) { return i < 0 ? -i : i >= n ? 2 * n - 2 - i : i; }
+
+struct Plane {
+  int width = 0, height = 0;
+  std::vector<int> values;
+
+  Plane(int w, int h) : width(w), height(h), values(static_cast<std::size_t>(w) * h) {}
+  int& at(int x, int y) { return values[static_cast<std::size_t>(y) * width + x]; }
+  int at(int x, int y) const { return values[static_cast<std::size_t>(y) * width + x]; }
+  int mirrored(int x, int y) const { return at(mirror(x, width), mirror(y, height)); }
+  template <class F>
+  Plane map(F f) const {
+    Plane out(width, height);
+    for (std::size_t i = 0; i < values.size(); ++i) out.values[i] = f(values[i]);
+    return out;
+  }
+};
+
+// (R + G + B + 2) / 3, or the grey plane itself.
+inline Plane greyOf(const Image& image) {
+  Plane grey(image.width, image.height);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      grey.at(x, y) = image.planes == 1 ? image.at(x, y)
+                                        : (image.at(x, y, 0) + image.at(x, y, 1) + image.at(x, y, 2) + 2) / 3;
+    }
+  }
+  return grey;
+}
+
+// The values of the side x side window of (x, y): rows and columns -h ... h
+// for an odd side 2h + 1; for an even side 2h, rows -h + 1 ... h (one more
+// below) and columns -h ... h - 1 (one more on the left).
+inline std::vector<int> windowOf(const Plane& p, int side, int x, int y) {
+  const int h = side / 2;
+  const int rowFrom = side % 2 == 1 ? -h : -h + 1, columnTo = side % 2 == 1 ? h : h - 1;
+  std::vector<int> v;
+  for (int dy = rowFrom; dy <= h; ++dy) {
+    for (int dx = -h; dx <= columnTo; ++dx) v.push_back(p.mirrored(x + dx, y + dy));
+  }
+  return v;
+}
+
+inline Plane meanOf(const Plane& p, int side) {
+  Plane out(p.width, p.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      int sum = 0;
+      for (int v : windowOf(p, side, x, y)) sum += v;
+      out.at(x, y) = sum / (side * side);
+    }
+  }
+  return out;
+}
+
+// The k-th smallest value of each window.
+inline Plane rankOf(const Plane& p, int side, int k) {
+  Plane out(p.width, p.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      std::vector<int> v = windowOf(p, side, x, y);
+      std::sort(v.begin(), v.end());
+      out.at(x, y) = v[k - 1];
+    }
+  }
+  return out;
+}
+
+inline Image greyImage(const Plane& p) {
+  Image image(p.width, p.height, 1);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) image.at(x, y) = static_cast<std::uint8_t>(p.at(x, y));
+  }
+  return image;
+}
+
+// The foreground over the background in proportion to the mask m / 255.
+inline Image twoTone(const Plane& mask, std::uint32_t foreground, std::uint32_t background) {
+  Image image(mask.width, mask.height, 3);
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) {
+      const int m = mask.at(x, y);
+      for (int c = 0; c < 3; ++c) {
+        const int f = (foreground >> (16 - 8 * c)) & 0xFF, b = (background >> (16 - 8 * c)) & 0xFF;
+        image.at(x, y, c) = static_cast<std::uint8_t>((b * (255 - m) + f * m) / 255);
+      }
+    }
+  }
+  return image;
+}
+
+// A picture-like test image: soft waves, a few hard-edged blocks and noise.
+inline Image testImage(int width, int height, int planes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> noise(-30, 30);
+  Image image(width, height, planes);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < planes; ++c) {
+        int v = 128 + ((x * (3 + c) + y * 5) % 64) * 2 - 64 + noise(random);
+        if ((x / 9 + y / 7) % 4 == 0) v -= 70;
+        image.at(x, y, c) = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+      }
+    }
+  }
+  return image;
+}
+
+inline Image flatImage(int width, int height, int planes, std::uint8_t value) {
+  return Image(width, height, planes, value);
+}
+
+}  // namespace tessary::testkit
