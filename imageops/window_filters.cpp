@@ -22,13 +22,25 @@ class Divider {
 };
 
 // columns[c] = sum over the R rows of byte offset + c, for `count` bytes
-// (at most 50 x 255 each, so 16 bits suffice).
+// (at most 50 x 255 each, so 16 bits suffice). Sixteen columns at a time are
+// summed in registers down all the rows.
 void sumColumns(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
-  const std::uint8_t* first = rows[0] + offset;
-  for (int c = 0; c < count; ++c) columns[c] = first[c];
-  for (int r = 1; r < R; ++r) {
-    const std::uint8_t* row = rows[r] + offset;
-    for (int c = 0; c < count; ++c) columns[c] = static_cast<std::uint16_t>(columns[c] + row[c]);
+  const __m128i zero = _mm_setzero_si128();
+  int c = 0;
+  for (; c + 16 <= count; c += 16) {
+    __m128i low = zero, high = zero;
+    for (int r = 0; r < R; ++r) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + offset + c));
+      low = _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero));
+      high = _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + c), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + c + 8), high);
+  }
+  for (; c < count; ++c) {
+    int sum = 0;
+    for (int r = 0; r < R; ++r) sum += rows[r][offset + c];
+    columns[c] = static_cast<std::uint16_t>(sum);
   }
 }
 

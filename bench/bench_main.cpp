@@ -1,0 +1,114 @@
+// Megapixels per second of the window filters and of the effects at their
+// defaults on the benchmark picture. The grey filters run on each of the
+// three planes, so every figure counts the picture's 12 million pixels.
+//   tessary_bench [--write-image FILE.ppm] [Google Benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_image.h"
+#include "core/row_window.h"
+#include "effects/dovrak/dovrak.h"
+#include "effects/pewlin/pewlin.h"
+#include "imageops/row_ops.h"
+#include "imageops/window_filters.h"
+#include "tests/harness/test_host.h"
+
+namespace tessary::bench {
+namespace {
+
+constexpr double pixels = double(imageWidth) * imageHeight;
+
+// One plane of the picture with `margin` reflected pixels on each side of
+// every row, as a row window holds it.
+std::vector<std::vector<std::uint8_t>> paddedPlane(int channel, int margin) {
+  const testkit::Image& image = benchImage();
+  std::vector<std::vector<std::uint8_t>> rows(imageHeight, std::vector<std::uint8_t>(imageWidth + 2 * margin));
+  for (int y = 0; y < imageHeight; ++y) {
+    takeChannel(image.row(y), rows[y].data() + margin, channel, imageWidth);
+    mirrorRowMargins(rows[y].data(), imageWidth, margin, 1);
+  }
+  return rows;
+}
+
+int mirror(int i, int n) { return i < 0 ? -i : i >= n ? 2 * n - 2 - i : i; }
+
+// Runs `filter(rows, out)` for every row of the three planes through a
+// side x side window.
+template <class Filter>
+void runWindowFilter(benchmark::State& state, int side, Filter filter) {
+  std::vector<std::vector<std::uint8_t>> planes[3];
+  for (int c = 0; c < 3; ++c) planes[c] = paddedPlane(c, side / 2);
+  std::vector<std::uint8_t> out(imageWidth);
+  const std::uint8_t* window[maxWindowRows];
+  for (auto _ : state) {
+    for (const auto& plane : planes) {
+      for (int y = 0; y < imageHeight; ++y) {
+        for (int i = 0; i < side; ++i) window[i] = plane[mirror(y - side / 2 + i, imageHeight)].data();
+        filter(window, out.data());
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["MP/s"] = benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void boxMeanBench(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  runWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
+    boxMean(side, side, imageWidth, out, rows);
+  });
+}
+
+void medianBench(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  runWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
+    rankFilter(side, side, (side * side + 1) / 2, imageWidth, out, rows);
+  });
+}
+
+void modeBench(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  runWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
+    modeFilter(side, side, imageWidth, out, rows);
+  });
+}
+
+// An effect at its defaults through the host protocol, one row per call.
+void effectBench(benchmark::State& state, const Effect* effect) {
+  std::int32_t bufferSpace = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto host = std::make_unique<testkit::TestHost>(testkit::entryOf(*effect), benchImage());
+    state.ResumeTiming();
+    if (host->runRepeat() != 0) state.SkipWithError("the run failed");
+    bufferSpace = host->record.bufferSpace;
+    state.PauseTiming();
+    host.reset();
+    state.ResumeTiming();
+  }
+  state.counters["MP/s"] = benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+  state.counters["bufferSpace"] = bufferSpace;
+}
+
+BENCHMARK(boxMeanBench)->Name("boxMean")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessary::bench
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--write-image") == 0) {
+    return tessary::bench::writePpm(tessary::bench::benchImage(), argv[2]) ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
