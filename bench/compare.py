@@ -1,0 +1,85 @@
+"""Times the peers of our window filters on the benchmark picture and prints
+our figures beside theirs, with the ratio and the target of each pair.
+
+    compare.py TESSARY_JSON PICTURE_PPM
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+
+MEGAPIXELS = 4000 * 3000 / 1e6
+
+
+def ours(path):
+    with open(path) as f:
+        report = json.load(f)
+    return {b["name"]: b["MP/s"] for b in report["benchmarks"]}
+
+
+def best_seconds(run, repeats):
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        run()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def imagemagick(picture, statistic, side, scratch):
+    """Megapixels per second of convert -statistic on one thread, less the
+    time convert takes to read and write the picture alone."""
+    def convert(*operation):
+        return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
+    io = best_seconds(convert(), 2)
+    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1) - io
+    return MEGAPIXELS / seconds
+
+
+def opencv(image, operation, side):
+    if operation == "blur":
+        run = lambda: cv2.blur(image, (side, side), borderType=cv2.BORDER_REFLECT_101)
+    else:
+        run = lambda: cv2.medianBlur(image, side)
+    return MEGAPIXELS / best_seconds(run, 3)
+
+
+def main():
+    tessary = ours(sys.argv[1])
+    picture = sys.argv[2]
+    cv2.setNumThreads(1)
+    image = cv2.imread(picture)
+    scratch = os.path.join(tempfile.mkdtemp(), "out.ppm")
+
+    # (ours, peer name, peer MP/s, minimum ratio ours / peer)
+    rows = []
+    for side in (11, 25):
+        name = f"boxMean/{side}"
+        rows.append((name, f"convert -statistic Mean {side}x{side}", imagemagick(picture, "Mean", side, scratch), 20))
+        rows.append((name, f"cv2.blur {side}x{side}", opencv(image, "blur", side), 0.5))
+    for side in (5, 25):
+        name = f"rankFilter median/{side}"
+        rows.append((name, f"convert -statistic Median {side}x{side}", imagemagick(picture, "Median", side, scratch), 20))
+        rows.append((name, f"cv2.medianBlur {side}", opencv(image, "median", side), 0.5 if side == 25 else None))
+    for side in (11, 25):
+        name = f"modeFilter/{side}"
+        rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
+
+    print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
+    for name, peer, peer_rate, minimum in rows:
+        rate = tessary[name]
+        ratio = rate / peer_rate
+        target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
+        print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
+    for effect in ("dovrak", "pewlin"):
+        rate = tessary[effect]
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
+              f"{'met' if rate >= 20 else 'MISSED'}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Runs the benchmark program, then times on the same picture the operations a
+# user would pick instead (ImageMagick's -statistic, OpenCV's blur and
+# medianBlur) and prints each pair as a ratio in one table. Everything runs
+# on one thread. Results land in bench-out/.
+set -eu
+cd "$(dirname "$0")/.."
+out=bench-out
+mkdir -p "$out"
+build/bin/tessary_bench --write-image "$out/picture.ppm"
+build/bin/tessary_bench --benchmark_out="$out/tessary.json" --benchmark_out_format=json
+# Debian's OpenCV module belongs to the system interpreter.
+/usr/bin/python3 bench/compare.py "$out/tessary.json" "$out/picture.ppm" | tee "$out/table.txt"
