@@ -27,15 +27,8 @@ Image expectedDovrak(const Image& source, int detail, int darkness) {
   return twoTone(toner, foreground, background);
 }
 
-// Runs dovrak over `source` with the given stored sliders.
 Image runDovrak(const Image& source, int detail, int darkness) {
-  TestHost host(entryOf(dovrakEffect), source);
-  EffectParameters& parameters = host.createParameters();
-  parameters.slider1 = static_cast<std::int16_t>(detail);
-  parameters.slider2 = static_cast<std::int16_t>(darkness);
-  host.setColours(foreground, background);
-  EXPECT_EQ(host.runRepeat(), 0);
-  return host.image;
+  return runEffect(dovrakEffect, source, detail, darkness, foreground, background);
 }
 
 struct Setting {
@@ -108,25 +101,11 @@ TEST(Dovrak, Darkness50SaturatesFromADifferenceOf6) {
 TEST(Dovrak, OutputTrailsTheInputBy2DCallsAndEveryRowIsWrittenOnce) {
   for (int detail : {1, 4}) {
     const int height = 30;
-    TestHost host(entryOf(dovrakEffect), testImage(27, height, 1, 3));
-    EffectParameters& parameters = host.createParameters();
-    parameters.slider1 = static_cast<std::int16_t>(detail);
-    parameters.slider2 = 8;
-    ASSERT_EQ(host.call(selectorPrepare), 0);
-    ASSERT_EQ(host.call(selectorStart), 0);
-    std::vector<int> writtenInCall;
-    for (int call = 0; !isEmpty(host.record.inRect) || !isEmpty(host.record.outRect); ++call) {
-      ASSERT_LT(call, 2 * height);
-      const std::size_t before = host.writtenRows.size();
-      ASSERT_EQ(host.call(selectorContinue), 0);
-      if (host.writtenRows.size() > before) writtenInCall.push_back(call);
-    }
-    host.call(selectorFinish);
+    const RowTiming timing = timeRows(dovrakEffect, testImage(27, height, 1, 3), detail, 8);
     std::vector<int> rows, calls;
     for (int y = 0; y < height; ++y) rows.push_back(y), calls.push_back(y + 2 * detail);
-    EXPECT_EQ(host.writtenRows, rows);
-    EXPECT_EQ(writtenInCall, calls);
-    EXPECT_EQ(host.continueCalls, height + 2 * detail);
+    EXPECT_EQ(timing.rows, rows);
+    EXPECT_EQ(timing.calls, calls);  // the last in call height + 2D - 1
   }
 }
 

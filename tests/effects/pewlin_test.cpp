@@ -43,13 +43,7 @@ Image expectedPewlin(const Image& source, int balance, int smoothness) {
 }
 
 Image runPewlin(const Image& source, int balance, int smoothness) {
-  TestHost host(entryOf(pewlinEffect), source);
-  EffectParameters& parameters = host.createParameters();
-  parameters.slider1 = static_cast<std::int16_t>(balance);
-  parameters.slider2 = static_cast<std::int16_t>(smoothness);
-  host.setColours(foreground, background);
-  EXPECT_EQ(host.runRepeat(), 0);
-  return host.image;
+  return runEffect(pewlinEffect, source, balance, smoothness, foreground, background);
 }
 
 struct Setting {
@@ -96,24 +90,11 @@ TEST(Pewlin, UniformGreyIsAllLightOrAllDarkByItsValueAgainstTheThreshold) {
 TEST(Pewlin, OutputRowYIsWrittenInCallYPlus12PlusTwiceHalfTheSmoothness) {
   for (int smoothness : {1, 2, 5}) {
     const int height = 29;
-    TestHost host(entryOf(pewlinEffect), testImage(26, height, 1, 6));
-    EffectParameters& parameters = host.createParameters();
-    parameters.slider1 = 25;
-    parameters.slider2 = static_cast<std::int16_t>(smoothness);
-    ASSERT_EQ(host.call(selectorPrepare), 0);
-    ASSERT_EQ(host.call(selectorStart), 0);
-    std::vector<int> writtenInCall;
-    for (int call = 0; !isEmpty(host.record.inRect) || !isEmpty(host.record.outRect); ++call) {
-      ASSERT_LT(call, 2 * height + 40);
-      const std::size_t before = host.writtenRows.size();
-      ASSERT_EQ(host.call(selectorContinue), 0);
-      if (host.writtenRows.size() > before) writtenInCall.push_back(call);
-    }
-    host.call(selectorFinish);
+    const RowTiming timing = timeRows(pewlinEffect, testImage(26, height, 1, 6), 25, smoothness);
     std::vector<int> rows, calls;
     for (int y = 0; y < height; ++y) rows.push_back(y), calls.push_back(y + 12 + 2 * (smoothness / 2));
-    EXPECT_EQ(host.writtenRows, rows) << smoothness;
-    EXPECT_EQ(writtenInCall, calls) << smoothness;
+    EXPECT_EQ(timing.rows, rows) << smoothness;
+    EXPECT_EQ(timing.calls, calls) << smoothness;
   }
 }
 

@@ -1,12 +1,15 @@
 // Plain whole-image versions of the steps the tone effects chain, written
 // independently of the row pipeline: every pixel is computed from its
 // neighbourhood in the whole image, borders reflected about the edge pixels.
+// Also the test images and runs of an effect through the test host.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/harness/test_host.h"
 
@@ -122,6 +125,43 @@ inline Image testImage(int width, int height, int planes, unsigned seed) {
 
 inline Image flatImage(int width, int height, int planes, std::uint8_t value) {
   return Image(width, height, planes, value);
+}
+
+// Runs `effect` over `source` with the two stored sliders and the host
+// colours given; returns the filtered image.
+inline Image runEffect(const Effect& effect, const Image& source, int slider1, int slider2, std::uint32_t foreground,
+                       std::uint32_t background) {
+  TestHost host(entryOf(effect), source);
+  EffectParameters& parameters = host.createParameters();
+  parameters.slider1 = static_cast<std::int16_t>(slider1);
+  parameters.slider2 = static_cast<std::int16_t>(slider2);
+  host.setColours(foreground, background);
+  EXPECT_EQ(host.runRepeat(), 0);
+  return host.image;
+}
+
+struct RowTiming {
+  std::vector<int> rows;   // rows written, in order
+  std::vector<int> calls;  // the continue call (from 0) that wrote each
+};
+
+// Runs `effect` with the two stored sliders one continue call at a time.
+inline RowTiming timeRows(const Effect& effect, const Image& source, int slider1, int slider2) {
+  TestHost host(entryOf(effect), source);
+  EffectParameters& parameters = host.createParameters();
+  parameters.slider1 = static_cast<std::int16_t>(slider1);
+  parameters.slider2 = static_cast<std::int16_t>(slider2);
+  RowTiming timing;
+  EXPECT_EQ(host.call(selectorPrepare), 0);
+  EXPECT_EQ(host.call(selectorStart), 0);
+  for (int call = 0; (!isEmpty(host.record.inRect) || !isEmpty(host.record.outRect)) && call < 4 * source.height; ++call) {
+    const std::size_t before = host.writtenRows.size();
+    EXPECT_EQ(host.call(selectorContinue), 0);
+    if (host.writtenRows.size() > before) timing.calls.push_back(call);
+  }
+  host.call(selectorFinish);
+  timing.rows = host.writtenRows;
+  return timing;
 }
 
 }  // namespace tessary::testkit
