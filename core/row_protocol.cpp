@@ -3,9 +3,22 @@
 #include <cstring>
 
 #include "core/framework.h"
+#include "core/parameters.h"
 #include "core/progress.h"
 
 namespace tessary {
+
+RowGeometry prepareRows() {
+  const FilterRecord& record = *framework.record;
+  const Rect16& area = record.filterRect;
+  RowGeometry rows;
+  rows.planes = record.planes;
+  rows.width = area.right - area.left;
+  rows.rowBytes = rows.width * rows.planes;
+  setProgressTotal(area.bottom - area.top);
+  loadAndClampSettings();
+  return rows;
+}
 
 void requestFirstRow() {
   FilterRecord& record = *framework.record;

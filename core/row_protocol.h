@@ -8,6 +8,15 @@
 
 namespace tessary {
 
+// The rows an effect works on: W pixels of P planes, L = W P bytes.
+struct RowGeometry {
+  int width = 0, planes = 1, rowBytes = 0;
+};
+
+// The first steps of every prepareEffect: reads the geometry of filterRect,
+// sets the progress total to its rows, and loads and clamps the settings.
+RowGeometry prepareRows();
+
 // Source and destination: the first row of filterRect, all planes.
 void requestFirstRow();
 

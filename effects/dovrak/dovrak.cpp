@@ -7,8 +7,6 @@
 #include "core/effect_table.h"
 #include "core/framework.h"
 #include "core/memory.h"
-#include "core/parameters.h"
-#include "core/progress.h"
 #include "core/row_protocol.h"
 #include "core/row_window.h"
 #include "imageops/blend.h"
@@ -26,7 +24,7 @@ struct Dovrak {
   int detail = 0, darkness = 0;
   // Derived: blur window side b = 2D + 1; the fine path's delay a = 2D - 1.
   int blurSide = 0, fineLag = 0;
-  int width = 0, planes = 1, rowBytes = 0;  // W, P, L = W P
+  RowGeometry rows;
 
   RowInput input;
   RowWindow fineWindow, blurWindow1, blurWindow2;
@@ -37,23 +35,19 @@ struct Dovrak {
 } dovrak;
 
 void prepareDovrak() {
-  const Rect16& area = framework.record->filterRect;
-  dovrak.planes = framework.record->planes;
-  dovrak.width = area.right - area.left;
-  dovrak.rowBytes = dovrak.width * dovrak.planes;
-  setProgressTotal(area.bottom - area.top);
-  loadAndClampSettings();
+  dovrak.rows = prepareRows();
   dovrak.detail = live.sliderValue1;
   dovrak.darkness = live.sliderValue2;
   dovrak.blurSide = 2 * dovrak.detail + 1;
   dovrak.fineLag = 2 * dovrak.detail - 1;
 
-  const int W = dovrak.width, D = dovrak.detail, b = dovrak.blurSide;
+  const int W = dovrak.rows.width, D = dovrak.detail, b = dovrak.blurSide;
   dovrak.fineWindow.configure(1, 1, 3, W, 1);
   dovrak.blurWindow1.configure(D, D, b, W, 1);
   dovrak.blurWindow2.configure(D, D, b, W, 1);
   dovrak.fineDelay.configure(dovrak.fineLag, W);
-  framework.record->bufferSpace = (W + 3) * 3 + (W + b) * b + (W + b) * b + W * dovrak.fineLag + 4 * dovrak.rowBytes;
+  const int L = dovrak.rows.rowBytes;
+  framework.record->bufferSpace = (W + 3) * 3 + (W + b) * b + (W + b) * b + W * dovrak.fineLag + 4 * L;
 }
 
 void finishDovrak() {
@@ -67,7 +61,8 @@ void finishDovrak() {
 void startDovrak() {
   const bool allocated = dovrak.fineWindow.allocate() && dovrak.blurWindow1.allocate() &&
                          dovrak.blurWindow2.allocate() && dovrak.fineDelay.allocate() &&
-                         allocateRows(dovrak.work, 4, 0, dovrak.width, static_cast<std::int16_t>(dovrak.planes)) == 0;
+                         allocateRows(dovrak.work, 4, 0, dovrak.rows.width,
+                                      static_cast<std::int16_t>(dovrak.rows.planes)) == 0;
   if (!allocated) {
     finishDovrak();
     framework.runResult = resultOutOfMemory;
@@ -87,10 +82,10 @@ void startDovrak() {
 // Both paths lag the input by 2D rows: fine row y and blurred row y are
 // ready in call y + 2D, so the output trails the input by 2D rows.
 void continueDovrak() {
-  const int W = dovrak.width, b = dovrak.blurSide;
+  const int W = dovrak.rows.width, b = dovrak.blurSide;
   std::uint8_t* const* work = dovrak.work;
   // Input (row y in call y): work 0, reduced to grey.
-  if (dovrak.input.take(work[0], dovrak.rowBytes)) reduceToGrey(work[0], W, dovrak.planes);
+  if (dovrak.input.take(work[0], dovrak.rows.rowBytes)) reduceToGrey(work[0], W, dovrak.rows.planes);
   // Fine path: 3 x 3 mean (row y in call y + 1), delayed 2D - 1 rows into work 2.
   if (dovrak.fineWindow.feed(dovrak.input, work[0])) boxMean(3, 3, W, work[1], dovrak.fineWindow.rows());
   dovrak.fineDelay.feed(dovrak.fineWindow, work[1], work[2]);
@@ -101,13 +96,13 @@ void continueDovrak() {
   if (dovrak.fineDelay.produced && dovrak.blurWindow2.produced) {
     subtractClamped(work[3], work[2], W);
     applyTable(work[2], W, dovrak.tonerTable);
-    if (dovrak.planes == 1) {
+    if (dovrak.rows.planes == 1) {
       applyTable(work[2], W, dovrak.inverseTable);
-      writeOutputRow(work[2], dovrak.rowBytes);
+      writeOutputRow(work[2], dovrak.rows.rowBytes);
     } else {
       const FilterRecord& record = *framework.record;
       blendTwoTone(work[2], record.foreColour, record.backColour, work[1], work[3], W);
-      writeOutputRow(work[3], dovrak.rowBytes);
+      writeOutputRow(work[3], dovrak.rows.rowBytes);
     }
   }
   endRowStep();

@@ -9,8 +9,6 @@
 #include "core/effect_table.h"
 #include "core/framework.h"
 #include "core/memory.h"
-#include "core/parameters.h"
-#include "core/progress.h"
 #include "core/row_protocol.h"
 #include "core/row_window.h"
 #include "imageops/blend.h"
@@ -29,7 +27,7 @@ struct Pewlin {
   // further below and left).
   int balance = 0, smoothness = 0;
   int threshold = 0;  // t
-  int width = 0, planes = 1, rowBytes = 0;  // W, P, L = W P
+  RowGeometry rows;
 
   RowInput input;
   RowDelay greyDelay;
@@ -50,17 +48,12 @@ int thresholdFor(int balance) {
 }
 
 void preparePewlin() {
-  const Rect16& area = framework.record->filterRect;
-  pewlin.planes = framework.record->planes;
-  pewlin.width = area.right - area.left;
-  pewlin.rowBytes = pewlin.width * pewlin.planes;
-  setProgressTotal(area.bottom - area.top);
-  loadAndClampSettings();
+  pewlin.rows = prepareRows();
   pewlin.balance = live.sliderValue1;
   pewlin.smoothness = live.sliderValue2;
   pewlin.threshold = thresholdFor(pewlin.balance);
 
-  const int W = pewlin.width, S = pewlin.smoothness;
+  const int W = pewlin.rows.width, S = pewlin.smoothness;
   pewlin.greyDelay.configure(10, W);
   pewlin.meanA.configure(5, 5, 11, W, 1);
   pewlin.meanB.configure(5, 5, 11, W, 1);
@@ -68,7 +61,7 @@ void preparePewlin() {
   pewlin.smoothWindow1.configure(S / 2, S / 2, S, W, 1);
   pewlin.smoothWindow2.configure(S / 2, S / 2, S, W, 1);
   framework.record->bufferSpace =
-      2 * (W + 11) * 11 + 2 * (W + S) * S + (W + 5) * 5 + 10 * W + 3 * pewlin.rowBytes;
+      2 * (W + 11) * 11 + 2 * (W + S) * S + (W + 5) * 5 + 10 * W + 3 * pewlin.rows.rowBytes;
 }
 
 void finishPewlin() {
@@ -85,7 +78,8 @@ void startPewlin() {
   const bool allocated = pewlin.meanA.allocate() && pewlin.meanB.allocate() && pewlin.smoothWindow1.allocate() &&
                          pewlin.smoothWindow2.allocate() && pewlin.rankWindow.allocate() &&
                          pewlin.greyDelay.allocate() &&
-                         allocateRows(pewlin.work, 3, 0, pewlin.width, static_cast<std::int16_t>(pewlin.planes)) == 0;
+                         allocateRows(pewlin.work, 3, 0, pewlin.rows.width,
+                                      static_cast<std::int16_t>(pewlin.rows.planes)) == 0;
   if (!allocated) {
     finishPewlin();
     framework.runResult = resultOutOfMemory;
@@ -110,10 +104,10 @@ void startPewlin() {
 
 // Output row y is written in call y + 12 + 2 (S / 2).
 void continuePewlin() {
-  const int W = pewlin.width, S = pewlin.smoothness;
+  const int W = pewlin.rows.width, S = pewlin.smoothness;
   std::uint8_t* const* work = pewlin.work;
   // Input (row y in call y): work 0, reduced to grey.
-  if (pewlin.input.take(work[0], pewlin.rowBytes)) reduceToGrey(work[0], W, pewlin.planes);
+  if (pewlin.input.take(work[0], pewlin.rows.rowBytes)) reduceToGrey(work[0], W, pewlin.rows.planes);
   // Grey delay: row y again in call y + 10, in work 1.
   pewlin.greyDelay.feed(pewlin.input, work[0], work[1]);
   // Two 11 x 11 means of the grey image (row y in call y + 10), in work 0.
@@ -138,13 +132,13 @@ void continuePewlin() {
     // light from 85).
     applyTable(work[0], W, pewlin.contrast3);
     applyTable(work[0], W, pewlin.shoulderTable);
-    if (pewlin.planes == 1) {
-      writeOutputRow(work[0], pewlin.rowBytes);
+    if (pewlin.rows.planes == 1) {
+      writeOutputRow(work[0], pewlin.rows.rowBytes);
     } else {
       applyTable(work[0], W, pewlin.inverseTable);
       const FilterRecord& record = *framework.record;
       blendTwoTone(work[0], record.foreColour, record.backColour, work[1], work[2], W);
-      writeOutputRow(work[2], pewlin.rowBytes);
+      writeOutputRow(work[2], pewlin.rows.rowBytes);
     }
   }
   endRowStep();

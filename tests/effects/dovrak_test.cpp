@@ -50,13 +50,7 @@ TEST(Dovrak, FlatImageIsBlank) {
   const Image grey = runDovrak(flatImage(30, 28, 1, 90), 7, 50);
   EXPECT_EQ(grey.pixels, flatImage(30, 28, 1, 255).pixels);
   const Image rgb = runDovrak(flatImage(30, 28, 3, 90), 7, 50);
-  for (int y = 0; y < rgb.height; ++y) {
-    for (int x = 0; x < rgb.width; ++x) {
-      ASSERT_EQ(rgb.at(x, y, 0), 0xF0);
-      ASSERT_EQ(rgb.at(x, y, 1), 0xE6);
-      ASSERT_EQ(rgb.at(x, y, 2), 0xC8);
-    }
-  }
+  EXPECT_EQ(rgb.pixels, colourImage(30, 28, background).pixels);
 }
 
 TEST(Dovrak, ThinDarkLineGetsTonerOnlyAlongTheLine) {

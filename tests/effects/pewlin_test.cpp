@@ -65,13 +65,7 @@ TEST(Pewlin, BalanceZeroIsAllLight) {
   const Image grey = runPewlin(testImage(30, 28, 1, 2), 0, 5);
   EXPECT_EQ(grey.pixels, flatImage(30, 28, 1, 255).pixels);
   const Image rgb = runPewlin(testImage(30, 28, 3, 2), 0, 5);
-  for (int y = 0; y < rgb.height; ++y) {
-    for (int x = 0; x < rgb.width; ++x) {
-      ASSERT_EQ(rgb.at(x, y, 0), 0xFA);
-      ASSERT_EQ(rgb.at(x, y, 1), 0xF0);
-      ASSERT_EQ(rgb.at(x, y, 2), 0xE6);
-    }
-  }
+  EXPECT_EQ(rgb.pixels, colourImage(30, 28, background).pixels);
 }
 
 TEST(Pewlin, UniformGreyIsAllLightOrAllDarkByItsValueAgainstTheThreshold) {

@@ -127,6 +127,15 @@ inline Image flatImage(int width, int height, int planes, std::uint8_t value) {
   return Image(width, height, planes, value);
 }
 
+// An RGB image of one colour, 0xRRGGBB.
+inline Image colourImage(int width, int height, std::uint32_t colour) {
+  Image image(width, height, 3);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint8_t>(colour >> (16 - 8 * (i % 3)));
+  }
+  return image;
+}
+
 // Runs `effect` over `source` with the two stored sliders and the host
 // colours given; returns the filtered image.
 inline Image runEffect(const Effect& effect, const Image& source, int slider1, int slider2, std::uint32_t foreground,
@@ -154,7 +163,8 @@ inline RowTiming timeRows(const Effect& effect, const Image& source, int slider1
   RowTiming timing;
   EXPECT_EQ(host.call(selectorPrepare), 0);
   EXPECT_EQ(host.call(selectorStart), 0);
-  for (int call = 0; (!isEmpty(host.record.inRect) || !isEmpty(host.record.outRect)) && call < 4 * source.height; ++call) {
+  const int callLimit = 4 * source.height;  // stops an effect that never ends its run
+  for (int call = 0; (!isEmpty(host.record.inRect) || !isEmpty(host.record.outRect)) && call < callLimit; ++call) {
     const std::size_t before = host.writtenRows.size();
     EXPECT_EQ(host.call(selectorContinue), 0);
     if (host.writtenRows.size() > before) timing.calls.push_back(call);
