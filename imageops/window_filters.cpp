@@ -22,20 +22,22 @@ class Divider {
 };
 
 // columns[c] = sum over the R rows of byte offset + c, for `count` bytes
-// (at most 50 x 255 each, so 16 bits suffice). Sixteen columns at a time are
-// summed in registers down all the rows.
+// (at most 50 x 255 each, so 16 bits suffice). Thirty-two columns at a time
+// are summed in registers down all the rows.
 void sumColumns(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
   const __m128i zero = _mm_setzero_si128();
   int c = 0;
-  for (; c + 16 <= count; c += 16) {
-    __m128i low = zero, high = zero;
+  for (; c + 32 <= count; c += 32) {
+    __m128i sums[4] = {zero, zero, zero, zero};
     for (int r = 0; r < R; ++r) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + offset + c));
-      low = _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero));
-      high = _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+      const __m128i* bytes = reinterpret_cast<const __m128i*>(rows[r] + offset + c);
+      const __m128i left = _mm_loadu_si128(bytes), right = _mm_loadu_si128(bytes + 1);
+      sums[0] = _mm_add_epi16(sums[0], _mm_unpacklo_epi8(left, zero));
+      sums[1] = _mm_add_epi16(sums[1], _mm_unpackhi_epi8(left, zero));
+      sums[2] = _mm_add_epi16(sums[2], _mm_unpacklo_epi8(right, zero));
+      sums[3] = _mm_add_epi16(sums[3], _mm_unpackhi_epi8(right, zero));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + c), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + c + 8), high);
+    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + c + 8 * i), sums[i]);
   }
   for (; c < count; ++c) {
     int sum = 0;
