@@ -97,6 +97,19 @@ TEST(BoxMean, MatchesThePlainMean) {
   }
 }
 
+TEST(BoxMean, DividesExactlyAtWholeMultiplesInTheLargestWindow) {
+  // 50 x 1024 bytes: a sum of q n gives q, one less gives q - 1.
+  for (int q : {1, 128, 255}) {
+    std::vector<Bytes> rows(50, Bytes(1024 + 2 * 512, static_cast<std::uint8_t>(q)));
+    Bytes out(2);
+    boxMean(50, 1024, 1, out.data(), Window(rows).rows.data());
+    EXPECT_EQ(out[0], q);
+    rows[49][1023] = static_cast<std::uint8_t>(q - 1);
+    boxMean(50, 1024, 1, out.data(), Window(rows).rows.data());
+    EXPECT_EQ(out[0], q - 1);
+  }
+}
+
 TEST(BoxMeanRgb, MatchesThePlainMeanPerChannel) {
   std::mt19937 random(12);
   for (const Shape& s : shapes) {
