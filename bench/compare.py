@@ -1,10 +1,13 @@
 """Times the peers of our window filters on the benchmark picture and prints
-our figures beside theirs, with the ratio and the target of each pair.
+our figures beside theirs, with the ratio and the target of each pair. Like
+the benchmark program's figures, every time is processor time on one thread,
+so other work on the machine does not tilt the ratios.
 
     compare.py TESSARY_JSON PICTURE_PPM
 """
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -21,13 +24,18 @@ def ours(path):
     return {b["name"]: b["MP/s"] for b in report["benchmarks"]}
 
 
-def best_seconds(run, repeats):
+def best_seconds(run, repeats, clock=time.process_time):
     best = float("inf")
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = clock()
         run()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, clock() - start)
     return best
+
+
+def children_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def imagemagick(picture, statistic, side, scratch):
@@ -35,8 +43,8 @@ def imagemagick(picture, statistic, side, scratch):
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
-    io = best_seconds(convert(), 2)
-    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1) - io
+    io = best_seconds(convert(), 2, children_seconds)
+    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1, children_seconds) - io
     return MEGAPIXELS / seconds
 
 
