@@ -1,6 +1,6 @@
 #include "imageops/window_filters.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 
@@ -46,6 +46,31 @@ void sumColumns(int R, const std::uint8_t* const* rows, int offset, int count, s
   }
 }
 
+// The same, sixty-four columns at a time, on processors with AVX2.
+__attribute__((target("avx2"))) void sumColumnsAvx2(int R, const std::uint8_t* const* rows, int offset, int count,
+                                                     std::uint16_t* columns) {
+  int c = 0;
+  for (; c + 64 <= count; c += 64) {
+    __m256i sums[4] = {};
+    for (int r = 0; r < R; ++r) {
+      const __m128i* bytes = reinterpret_cast<const __m128i*>(rows[r] + offset + c);
+      for (int i = 0; i < 4; ++i) sums[i] = _mm256_add_epi16(sums[i], _mm256_cvtepu8_epi16(_mm_loadu_si128(bytes + i)));
+    }
+    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c + 16 * i), sums[i]);
+  }
+  sumColumns(R, rows, offset + c, count - c, columns + c);
+}
+
+bool wideColumnSums = __builtin_cpu_supports("avx2");
+
+void sumColumnsFastest(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
+  if (wideColumnSums) {
+    sumColumnsAvx2(R, rows, offset, count, columns);
+  } else {
+    sumColumns(R, rows, offset, count, columns);
+  }
+}
+
 // Histogram counts kept as count - 32768 in signed 16 bits, so that SSE2's
 // signed maximum orders counts up to 65535.
 constexpr std::int16_t emptyCount = -32768;
@@ -73,7 +98,7 @@ int boxMean(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* r
   const int step = chunkBytes - (K - 1);
   for (int x0 = 0; x0 < W; x0 += step) {
     const int n = std::min(step, W - x0);
-    sumColumns(R, rows, x0, n + K - 1, columns);
+    sumColumnsFastest(R, rows, x0, n + K - 1, columns);
     std::uint32_t sum = 0;
     for (int j = 0; j < K; ++j) sum += columns[j];
     out[x0] = divide(sum);
@@ -91,7 +116,7 @@ int boxMeanRgb(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const
   const int step = chunkBytes / 3 - (K - 1);
   for (int x0 = 0; x0 < W; x0 += step) {
     const int n = std::min(step, W - x0);
-    sumColumns(R, rows, 3 * x0, 3 * (n + K - 1), columns);
+    sumColumnsFastest(R, rows, 3 * x0, 3 * (n + K - 1), columns);
     std::uint32_t r = 0, g = 0, b = 0;
     for (int j = 0; j < 3 * K; j += 3) {
       r += columns[j];
@@ -175,5 +200,9 @@ int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const s
   }
   return 1;
 }
+
+namespace test {
+void limitToSse2(bool limit) { wideColumnSums = !limit && __builtin_cpu_supports("avx2"); }
+}  // namespace test
 
 }  // namespace tessary

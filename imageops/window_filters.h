@@ -30,4 +30,9 @@ int rankFilter(int R, int K, int k, int W, std::uint8_t* out, const std::uint8_t
 int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const std::uint16_t* table, std::uint8_t* out,
                  const std::uint8_t* const* rows);
 
+namespace test {
+// Keeps the box means to the SSE2 code even where AVX2 is available.
+void limitToSse2(bool limit);
+}  // namespace test
+
 }  // namespace tessary

@@ -85,32 +85,29 @@ TEST(BoxMean, TruncatesTheMean) {
   EXPECT_EQ(out[0], 0);
 }
 
-TEST(BoxMean, MatchesThePlainMean) {
+// The box means sum columns with AVX2 where the processor has it and with
+// SSE2 otherwise; both are checked.
+class BoxMeans : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { test::limitToSse2(GetParam()); }
+  void TearDown() override { test::limitToSse2(false); }
+};
+
+TEST_P(BoxMeans, GreyMatchesThePlainMean) {
   std::mt19937 random(11);
   for (const Shape& s : shapes) {
     for (int limit : {256, 3}) {
       const Window window(s.R, s.K, s.W, 1, limit, random);
       Bytes out(s.W);
       boxMean(s.R, s.K, s.W, out.data(), window.rows.data());
-      for (int x = 0; x < s.W; ++x) ASSERT_EQ(out[x], referenceMean(window.values(s.K, x))) << s.R << "x" << s.K << " at " << x;
+      for (int x = 0; x < s.W; ++x) {
+        ASSERT_EQ(out[x], referenceMean(window.values(s.K, x))) << s.R << "x" << s.K << " at " << x;
+      }
     }
   }
 }
 
-TEST(BoxMean, DividesExactlyAtWholeMultiplesInTheLargestWindow) {
-  // 50 x 1024 bytes: a sum of q n gives q, one less gives q - 1.
-  for (int q : {1, 128, 255}) {
-    std::vector<Bytes> rows(50, Bytes(1024 + 2 * 512, static_cast<std::uint8_t>(q)));
-    Bytes out(2);
-    boxMean(50, 1024, 1, out.data(), Window(rows).rows.data());
-    EXPECT_EQ(out[0], q);
-    rows[49][1023] = static_cast<std::uint8_t>(q - 1);
-    boxMean(50, 1024, 1, out.data(), Window(rows).rows.data());
-    EXPECT_EQ(out[0], q - 1);
-  }
-}
-
-TEST(BoxMeanRgb, MatchesThePlainMeanPerChannel) {
+TEST_P(BoxMeans, RgbMatchesThePlainMeanPerChannel) {
   std::mt19937 random(12);
   for (const Shape& s : shapes) {
     const Window window(s.R, s.K, s.W, 3, 256, random);
@@ -123,6 +120,22 @@ TEST(BoxMeanRgb, MatchesThePlainMeanPerChannel) {
     }
   }
 }
+
+TEST_P(BoxMeans, DivideExactlyAtWholeMultiplesInTheLargestWindow) {
+  // 50 x 1024 bytes: a sum of q n gives q, one less gives q - 1.
+  for (int q : {1, 128, 255}) {
+    std::vector<Bytes> rows(50, Bytes(1024 + 2 * 512, static_cast<std::uint8_t>(q)));
+    Bytes out(2);
+    boxMean(50, 1024, 1, out.data(), Window(rows).rows.data());
+    EXPECT_EQ(out[0], q);
+    rows[49][1023] = static_cast<std::uint8_t>(q - 1);
+    boxMean(50, 1024, 1, out.data(), Window(rows).rows.data());
+    EXPECT_EQ(out[0], q - 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColumnSums, BoxMeans, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sse2" : "Fastest"; });
 
 TEST(BoxMean, EvenWindowReachesOneColumnLeftAndOneRowBelow) {
   // A 2 x 2 window served by a two-row ring over an image whose pixel (x, y)
