@@ -19,9 +19,14 @@ MEGAPIXELS = 4000 * 3000 / 1e6
 
 
 def ours(path):
+    """The best of each benchmark's repetitions, as the peers' best of three."""
     with open(path) as f:
         report = json.load(f)
-    return {b["name"]: b["MP/s"] for b in report["benchmarks"]}
+    rates = {}
+    for b in report["benchmarks"]:
+        if b.get("run_type", "iteration") == "iteration":
+            rates[b["run_name"]] = max(rates.get(b["run_name"], 0.0), b["MP/s"])
+    return rates
 
 
 def best_seconds(run, repeats, clock=time.process_time):
