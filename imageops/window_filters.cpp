@@ -61,7 +61,14 @@ __attribute__((target("avx2"))) void sumColumnsAvx2(int R, const std::uint8_t* c
   sumColumns(R, rows, offset + c, count - c, columns + c);
 }
 
-bool wideColumnSums = __builtin_cpu_supports("avx2");
+// Asked once per process; the processor model is read first, since this
+// runs among the library's own constructors.
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+bool wideColumnSums = hasAvx2();
 
 void sumColumnsFastest(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
   if (wideColumnSums) {
@@ -202,7 +209,7 @@ int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const s
 }
 
 namespace test {
-void limitToSse2(bool limit) { wideColumnSums = !limit && __builtin_cpu_supports("avx2"); }
+void limitToSse2(bool limit) { wideColumnSums = !limit && hasAvx2(); }
 }  // namespace test
 
 }  // namespace tessary
