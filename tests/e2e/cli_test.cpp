@@ -408,7 +408,7 @@ TEST(CliList, ShowsWhatThePluginTellsAboutItself) {
 
 TEST(CliDemo, WritesOneImagePerEffectAndAContactSheet) {
   ScratchDirectory dir;
-  const Pixels input = testPattern(30, 20, 3);
+  const Pixels input = testPattern(30, 26, 3);  // every effect's minimum size is at most 26
   writePng(dir.path("photo.png"), input);
   const CommandResult run = tessaryRun({"demo", dir.path("photo.png"), dir.path("sheet")});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -19,9 +21,14 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 }
 
 std::string writeTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // Test processes run in parallel and may be reading the file: write a
+  // private copy, then move it into place in one step.
+  const std::string path = ::testing::TempDir() + name, own = path + "." + std::to_string(getpid());
+  {
+    std::ofstream out(own, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::rename(own.c_str(), path.c_str());
   return path;
 }
 
