@@ -6,8 +6,6 @@
 #include "core/effect_table.h"
 #include "core/framework.h"
 #include "core/memory.h"
-#include "core/parameters.h"
-#include "core/progress.h"
 #include "core/row_protocol.h"
 #include "core/row_window.h"
 #include "texture/relief.h"
@@ -18,8 +16,7 @@ namespace {
 
 // Derived from the record and the texture controls at prepare.
 struct Settings {
-  std::int32_t width = 0;
-  int planes = 1;
+  RowGeometry rows;
   float reliefFactor = 0;
   bool invert = false;
   int lightPosition = 0;
@@ -37,17 +34,14 @@ RowWindow heightWindow;  // texture rows above, at and below the output row
 RowInput input;
 
 void prepare() {
-  const FilterRecord& record = *framework.record;
-  settings.width = record.filterRect.right - record.filterRect.left;
-  settings.planes = record.planes;
-  setProgressTotal(record.filterRect.bottom - record.filterRect.top);
-  loadAndClampSettings();
+  settings.rows = prepareRows();
   selectTexture(live.texture.type, live.texture.scaling);
   settings.reliefFactor = reliefFactor(live.texture.relief);
   settings.invert = live.texture.invert != 0;
   settings.lightPosition = live.texture.lightPosition;
-  heightWindow.configure(1, 1, 3, settings.width, 1);
-  framework.record->bufferSpace = 3 * settings.width + 2 * settings.width * settings.planes + 275006;
+  const int W = settings.rows.width;
+  heightWindow.configure(1, 1, 3, W, 1);
+  framework.record->bufferSpace = 3 * W + 2 * settings.rows.rowBytes + 275006;
 }
 
 void finish() {
@@ -59,8 +53,8 @@ void finish() {
 }
 
 void start() {
-  const auto planes = static_cast<std::int16_t>(settings.planes);
-  bool allocated = allocateRows(buffers.line, 2, 0, settings.width, planes) == 0 && heightWindow.allocate();
+  const auto planes = static_cast<std::int16_t>(settings.rows.planes);
+  bool allocated = allocateRows(buffers.line, 2, 0, settings.rows.width, planes) == 0 && heightWindow.allocate();
   if (allocated) {
     buffers.reliefTable = static_cast<std::int16_t*>(allocateBlock(reliefTableEntries * sizeof(std::int16_t)));
     allocated = buffers.reliefTable != nullptr;
@@ -84,19 +78,19 @@ void start() {
 }
 
 void continueRows() {
-  const std::int32_t rowBytes = settings.width * settings.planes;
+  const RowGeometry& rows = settings.rows;
   // The texture line of the next image row.
-  textureRows.next(buffers.line[0], settings.width, settings.invert);
+  textureRows.next(buffers.line[0], rows.width, settings.invert);
   // The texture rows around the output row (mirrored at the edges).
   if (heightWindow.feed(textureRows, buffers.line[0])) {
     // The source row of the same image row.
-    input.take(buffers.line[1], rowBytes);
+    input.take(buffers.line[1], rows.rowBytes);
     // The texture's relief on every channel.
     const std::int32_t row = heightWindow.readyRow - 1;
     const ReliefWindow heights{heightWindow.row(row - 1) + 1, heightWindow.row(row) + 1, heightWindow.row(row + 1) + 1};
-    reliefLighting(settings.lightPosition, buffers.reliefTable, settings.width, settings.planes, heights,
-                   buffers.line[0], buffers.line[1]);
-    writeOutputRow(buffers.line[0], rowBytes);
+    reliefLighting(settings.lightPosition, buffers.reliefTable, rows.width, rows.planes, heights, buffers.line[0],
+                   buffers.line[1]);
+    writeOutputRow(buffers.line[0], rows.rowBytes);
   }
   endRowStep();
 }
