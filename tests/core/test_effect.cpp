@@ -2,8 +2,6 @@
 
 #include "core/framework.h"
 #include "core/memory.h"
-#include "core/parameters.h"
-#include "core/progress.h"
 #include "core/row_protocol.h"
 #include "core/row_window.h"
 #include "platform/posix/test_hooks.h"
@@ -18,7 +16,7 @@ TestEffectLog testEffectLog;
 namespace {
 
 struct State {
-  int width = 0, planes = 1;
+  RowGeometry rows;
   RowInput input;
   RowWindow window;
   std::uint8_t* work[2] = {};
@@ -32,13 +30,10 @@ void configure() {
 void prepare() {
   testEffectLog.hooks.push_back("prepare");
   if (framework.previewRun) testEffectLog.previewRunSeen = true;
-  state.planes = framework.record->planes;
-  state.width = framework.record->filterRect.right - framework.record->filterRect.left;
-  setProgressTotal(framework.record->filterRect.bottom - framework.record->filterRect.top);
-  loadAndClampSettings();
+  state.rows = prepareRows();
   testEffectLog.preparedSlider1.push_back(live.sliderValue1);
-  state.window.configure(1, 0, 3, state.width, state.planes);
-  framework.record->bufferSpace = 5 * state.width * state.planes;
+  state.window.configure(1, 0, 3, state.rows.width, state.rows.planes);
+  framework.record->bufferSpace = 5 * state.rows.rowBytes;
 }
 
 void finish();
@@ -46,7 +41,8 @@ void finish();
 void start() {
   testEffectLog.hooks.push_back("start");
   if (testEffectLog.startFailsAtAllocation > 0) platform::test::failAllocation(testEffectLog.startFailsAtAllocation);
-  bool allocated = state.window.allocate() && allocateRows(state.work, 2, 0, state.width, static_cast<std::int16_t>(state.planes)) == 0;
+  bool allocated = state.window.allocate() &&
+                   allocateRows(state.work, 2, 0, state.rows.width, static_cast<std::int16_t>(state.rows.planes)) == 0;
   platform::test::failAllocation(0);
   if (!allocated) {
     finish();
@@ -59,7 +55,7 @@ void start() {
 }
 
 void continueRows() {
-  const int bytes = state.width * state.planes;
+  const int bytes = state.rows.rowBytes;
   state.input.take(state.work[0], bytes);
   if (state.window.feed(state.input, state.work[0])) {
     std::uint8_t* const* rows = state.window.rows();

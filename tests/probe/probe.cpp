@@ -13,8 +13,6 @@
 
 #include "core/framework.h"
 #include "core/memory.h"
-#include "core/parameters.h"
-#include "core/progress.h"
 #include "core/row_protocol.h"
 #include "core/row_window.h"
 
@@ -37,7 +35,7 @@ namespace {
 enum Pattern { patternMean = 0, patternNegative = 1, patternTwoColours = 2 };
 
 struct State {
-  int width = 0, planes = 1;
+  RowGeometry rows;
   RowInput input;
   RowWindow window;
   std::uint8_t* work[2] = {};
@@ -55,13 +53,9 @@ void pause(int milliseconds) {
 }
 
 void prepare() {
-  const FilterRecord& record = *framework.record;
-  state.planes = record.planes;
-  state.width = record.filterRect.right - record.filterRect.left;
-  setProgressTotal(record.filterRect.bottom - record.filterRect.top);
-  loadAndClampSettings();
-  state.window.configure(1, 0, 3, state.width, state.planes);
-  framework.record->bufferSpace = 5 * state.width * state.planes;
+  state.rows = prepareRows();
+  state.window.configure(1, 0, 3, state.rows.width, state.rows.planes);
+  framework.record->bufferSpace = 5 * state.rows.rowBytes;
 }
 
 void finish() {
@@ -70,7 +64,8 @@ void finish() {
 }
 
 void start() {
-  if (!state.window.allocate() || allocateRows(state.work, 2, 0, state.width, static_cast<std::int16_t>(state.planes)) != 0) {
+  if (!state.window.allocate() ||
+      allocateRows(state.work, 2, 0, state.rows.width, static_cast<std::int16_t>(state.rows.planes)) != 0) {
     finish();
     framework.runResult = resultOutOfMemory;
     return;
@@ -92,10 +87,11 @@ int textureOffset() {
 void shade(std::uint8_t* const* rows, std::uint8_t* out) {
   const FilterRecord& record = *framework.record;
   const int brightness = live.sliderValue1 + (framework.textureFlag ? textureOffset() : 0);
-  for (int x = 0; x < state.width; ++x) {
+  const int planes = state.rows.planes;
+  for (int x = 0; x < state.rows.width; ++x) {
     int darkest = 255;
-    for (int c = 0; c < state.planes; ++c) {
-      const int i = x * state.planes + c;
+    for (int c = 0; c < planes; ++c) {
+      const int i = x * planes + c;
       const int mean = (rows[0][i] + rows[1][i] + rows[2][i]) / 3;
       if (live.sliderValue2 == patternNegative) {
         out[i] = clampByte(255 - mean + brightness);
@@ -106,16 +102,16 @@ void shade(std::uint8_t* const* rows, std::uint8_t* out) {
     }
     if (live.sliderValue2 != patternTwoColours) continue;
     const std::uint16_t* colour = darkest < 128 ? record.foreColour : record.backColour;
-    for (int c = 0; c < state.planes; ++c) out[x * state.planes + c] = static_cast<std::uint8_t>(colour[c] >> 8);
+    for (int c = 0; c < planes; ++c) out[x * planes + c] = static_cast<std::uint8_t>(colour[c] >> 8);
   }
 }
 
 void continueRows() {
   pause(live.sliderValue3);
-  state.input.take(state.work[0], state.width * state.planes);
+  state.input.take(state.work[0], state.rows.rowBytes);
   if (state.window.feed(state.input, state.work[0])) {
     shade(state.window.rows(), state.work[1]);
-    writeOutputRow(state.work[1], state.width * state.planes);
+    writeOutputRow(state.work[1], state.rows.rowBytes);
   }
   endRowStep();
 }

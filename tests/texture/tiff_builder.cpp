@@ -78,21 +78,21 @@ std::vector<std::uint8_t> TiffBuilder::build(std::uint32_t nextDirectory) const 
   return out;
 }
 
-TiffBuilder imageBuilder(const ImageSpec& spec, const std::vector<std::vector<std::uint8_t>>& strips, bool bigEndian) {
+TiffBuilder imageBuilder(const ImageLayout& layout, const std::vector<std::vector<std::uint8_t>>& strips, bool bigEndian) {
   TiffBuilder builder(bigEndian);
   std::vector<std::uint32_t> offsets, counts;
   for (const auto& strip : strips) {
     offsets.push_back(builder.addData(strip));
     counts.push_back(static_cast<std::uint32_t>(strip.size()));
   }
-  builder.set(256, tiffLong, {spec.width});
-  builder.set(257, tiffLong, {spec.height});
-  builder.set(258, tiffShort, std::vector<std::uint32_t>(spec.samples, spec.bits));
-  builder.set(259, tiffShort, {spec.compression});
-  builder.set(262, tiffShort, {spec.photometric});
+  builder.set(256, tiffLong, {layout.width});
+  builder.set(257, tiffLong, {layout.height});
+  builder.set(258, tiffShort, std::vector<std::uint32_t>(layout.samples, layout.bits));
+  builder.set(259, tiffShort, {layout.compression});
+  builder.set(262, tiffShort, {layout.photometric});
   builder.set(273, tiffLong, offsets);
-  builder.set(277, tiffShort, {spec.samples});
-  builder.set(278, tiffLong, {spec.rowsPerStrip});
+  builder.set(277, tiffShort, {layout.samples});
+  builder.set(278, tiffLong, {layout.rowsPerStrip});
   builder.set(279, tiffLong, counts);
   return builder;
 }

@@ -44,10 +44,10 @@ class TiffBuilder {
 };
 
 // A grey or RGB image with the given stored strips, everything else default.
-struct ImageSpec {
+struct ImageLayout {
   std::uint32_t width = 4, height = 2, bits = 8, samples = 1, photometric = 1, compression = 1, rowsPerStrip = 1;
 };
-TiffBuilder imageBuilder(const ImageSpec& spec, const std::vector<std::vector<std::uint8_t>>& strips,
+TiffBuilder imageBuilder(const ImageLayout& layout, const std::vector<std::vector<std::uint8_t>>& strips,
                          bool bigEndian = false);
 
 // Writes codes most significant bit first, each of its own width.

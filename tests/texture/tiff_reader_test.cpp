@@ -188,13 +188,13 @@ TEST(TiffReader, ProgressCanStopTheReadAndTheSinkCanRefuseARow) {
 // A grey image of `width` x 1 whose one strip holds `data`.
 std::vector<std::uint8_t> oneStrip(std::uint32_t compression, std::uint32_t width, std::vector<std::uint8_t> data,
                                    std::uint32_t bits = 8, std::uint32_t height = 1) {
-  ImageSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bits = bits;
-  spec.compression = compression;
-  spec.rowsPerStrip = height;
-  return imageBuilder(spec, {std::move(data)}).build();
+  ImageLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bits = bits;
+  layout.compression = compression;
+  layout.rowsPerStrip = height;
+  return imageBuilder(layout, {std::move(data)}).build();
 }
 
 std::vector<std::uint8_t> lzwCodes(std::initializer_list<std::uint32_t> codes) {
@@ -223,8 +223,8 @@ std::vector<std::uint8_t> huffmanBits(const char* bits) {
 }
 
 std::vector<std::uint8_t> withEntry(std::function<void(TiffBuilder&)> change) {
-  ImageSpec spec;
-  TiffBuilder builder = imageBuilder(spec, {{1, 2, 3, 4}, {5, 6, 7, 8}});
+  ImageLayout layout;
+  TiffBuilder builder = imageBuilder(layout, {{1, 2, 3, 4}, {5, 6, 7, 8}});
   change(builder);
   return builder.build();
 }
