@@ -52,6 +52,11 @@ void runHooks(FilterRecord& record) {
 }  // namespace
 
 std::int16_t runPreview(const Rect16& region) {
+  // A region smaller than the effect accepts (a preview area cut down by a
+  // small memory allowance) would have its windows reach outside the rows.
+  if (region.right - region.left < framework.minimumSize || region.bottom - region.top < framework.minimumSize) {
+    return resultStop;
+  }
   FilterRecord& record = *framework.record;
   const SavedRecord saved{record.inData, record.outData, record.filterRect, record.inRowBytes, record.outRowBytes};
   framework.previewRun = true;

@@ -103,6 +103,18 @@ TEST_F(PreviewRunTest, RestoresTheRecordAndCallsNoHostFunction) {
   EXPECT_EQ(h->progressCalls, 0);
 }
 
+TEST_F(PreviewRunTest, ARegionBelowTheMinimumSizeIsNotRun) {
+  // The test effect accepts 4 x 4; a 3-row region would put its window
+  // outside the rows.
+  script.region = Rect16{0, 0, 3, 8};
+  script.answer = 1;
+  auto h = host(pattern(10, 10, 1));
+  EXPECT_EQ(h->runWithDialog(), 1);
+  EXPECT_EQ(script.previewResult, resultStop);
+  EXPECT_FALSE(testEffectLog.previewRunSeen);
+  EXPECT_TRUE(h->messages.empty());
+}
+
 TEST_F(PreviewRunTest, OutOfMemoryShowsMessage300AndKeepsTheDialogOpen) {
   for (int failing : {1, 2, 3}) {
     SCOPED_TRACE(failing);
