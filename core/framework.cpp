@@ -7,6 +7,11 @@ namespace tessary {
 Framework framework;
 LiveValues live;
 
+void abandonStart(std::int16_t result) {
+  framework.effect->finishEffect();
+  framework.runResult = result;
+}
+
 void configureFromConstants() {
   const EffectConstants& constants = framework.effect->constants;
   framework.minimumSize = constants.minimumSize;

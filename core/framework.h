@@ -38,6 +38,10 @@ struct Framework {
 extern Framework framework;
 extern LiveValues live;
 
+// Ends a startEffect that failed: the effect's finishEffect frees whatever
+// was taken, and the run ends with `result` (-108 when memory ran out).
+void abandonStart(std::int16_t result);
+
 namespace test {
 // Forgets everything a run left behind: the state of a freshly loaded library.
 void resetFramework();

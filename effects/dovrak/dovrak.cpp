@@ -64,8 +64,7 @@ void startDovrak() {
                          allocateRows(dovrak.work, 4, 0, dovrak.rows.width,
                                       static_cast<std::int16_t>(dovrak.rows.planes)) == 0;
   if (!allocated) {
-    finishDovrak();
-    framework.runResult = resultOutOfMemory;
+    abandonStart(resultOutOfMemory);
     return;
   }
   makeGainTable(static_cast<float>(dovrak.darkness), dovrak.tonerTable);

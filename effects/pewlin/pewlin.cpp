@@ -81,8 +81,7 @@ void startPewlin() {
                          allocateRows(pewlin.work, 3, 0, pewlin.rows.width,
                                       static_cast<std::int16_t>(pewlin.rows.planes)) == 0;
   if (!allocated) {
-    finishPewlin();
-    framework.runResult = resultOutOfMemory;
+    abandonStart(resultOutOfMemory);
     return;
   }
   makeThresholdTable(pewlin.threshold, pewlin.thresholdTable);

@@ -60,15 +60,13 @@ void start() {
     allocated = buffers.reliefTable != nullptr;
   }
   if (!allocated) {
-    finish();
-    framework.runResult = resultOutOfMemory;
+    abandonStart(resultOutOfMemory);
     return;
   }
   requestFirstRow();
   makeReliefTable(settings.reliefFactor, buffers.reliefTable);
   if (loadTexture() != 0) {
-    finish();
-    framework.runResult = resultStop;
+    abandonStart(resultStop);
     return;
   }
   const Rect16& area = framework.record->filterRect;

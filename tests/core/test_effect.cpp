@@ -36,8 +36,6 @@ void prepare() {
   framework.record->bufferSpace = 5 * state.rows.rowBytes;
 }
 
-void finish();
-
 void start() {
   testEffectLog.hooks.push_back("start");
   if (testEffectLog.startFailsAtAllocation > 0) platform::test::failAllocation(testEffectLog.startFailsAtAllocation);
@@ -45,8 +43,7 @@ void start() {
                    allocateRows(state.work, 2, 0, state.rows.width, static_cast<std::int16_t>(state.rows.planes)) == 0;
   platform::test::failAllocation(0);
   if (!allocated) {
-    finish();
-    framework.runResult = resultOutOfMemory;
+    abandonStart(resultOutOfMemory);
     return;
   }
   requestFirstRow();

@@ -66,8 +66,7 @@ void finish() {
 void start() {
   if (!state.window.allocate() ||
       allocateRows(state.work, 2, 0, state.rows.width, static_cast<std::int16_t>(state.rows.planes)) != 0) {
-    finish();
-    framework.runResult = resultOutOfMemory;
+    abandonStart(resultOutOfMemory);
     return;
   }
   requestFirstRow();
