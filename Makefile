@@ -3,14 +3,17 @@
 #   make test   every test of both builds
 #   make bench  the benchmarks (not part of the tests)
 #   make fuzz   the TIFF reader's fuzz target for a minute (part of make test)
+#   make windows / windows64   the 32-bit product DLLs / the 64-bit test DLLs
 JOBS ?= $(shell nproc)
 CMAKE_NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
 CMAKE_SANITIZED = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_SANITIZE=ON \
 	-DTESSARY_OUTPUT_DIR=$(CURDIR)/build/asan/out
 CMAKE_WINDOWS = cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+CMAKE_WINDOWS64 = cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 
-.PHONY: demo test bench native sanitized windows unit-tests fuzz
+.PHONY: demo test bench native sanitized windows windows64 fuzz
 
 demo:
 	scripts/install-deps.sh demo
@@ -18,12 +21,16 @@ demo:
 	cmake --build build/native -j $(JOBS)
 	scripts/demo.sh
 
+# The 32-bit wine tests run only where 32-bit programs can execute; the line
+# saying whether they do is printed before the end-to-end tests and again last.
 test:
 	scripts/install-deps.sh test
-	$(MAKE) native sanitized windows
+	$(MAKE) native sanitized windows windows64
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -LE wine
+	-@scripts/runs-32bit.sh
 	cd build/native && ctest --output-on-failure -j $(JOBS) -L e2e
 	$(MAKE) fuzz
+	-@scripts/runs-32bit.sh
 
 bench:
 	scripts/install-deps.sh bench
@@ -42,6 +49,11 @@ sanitized:
 windows:
 	$(CMAKE_WINDOWS)
 	cmake --build build/win32 -j $(JOBS)
+
+# The 64-bit Windows build, for the tests only (never shipped).
+windows64:
+	$(CMAKE_WINDOWS64)
+	cmake --build build/win64 -j $(JOBS)
 
 # The TIFF reader under libFuzzer for a minute, seeded with the texture fixtures.
 fuzz:

@@ -1,35 +1,36 @@
 // The Windows build under wine, through winhost.exe: what a host sees of each
 // DLL before running it, the host protocol with the probe plug-in, scripted
 // dialogs, and the same pixels from the Windows DLL and the native library.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <set>
+#include <cstdlib>
 #include <sstream>
 
 #include "core/native_exports.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/registration.h"
 
 namespace tessary::e2e {
 namespace {
 
-const std::string winhost = WINHOST_PROGRAM;
-const std::string windowsPlugins = WINDOWS_PLUGIN_DIRECTORY;
-const std::string windowsProbes = WINDOWS_PROBE_DIRECTORY;
+// The Windows build under test (its DLLs and winhost.exe in bin/, the probes
+// in tests/probe/) and the wine loader that runs it, from run_under_wine.sh.
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+const std::string windowsBuild = environmentValue("TESSARY_WINDOWS_BUILD");
+const std::string wine = environmentValue("TESSARY_WINE");
+const std::string winhost = windowsBuild + "/bin/winhost.exe";
+const std::string windowsPlugins = windowsBuild + "/bin";
+const std::string windowsProbes = windowsBuild + "/tests/probe";
 const std::string nativePlugins = NATIVE_PLUGIN_DIRECTORY;
 const std::string nativeProbes = NATIVE_PROBE_DIRECTORY;
 const std::string tessary = TESSARY_PROGRAM;
 const std::string pictures = PICTURE_DIRECTORY;
-
-const std::vector<std::string> allPlugins = {"orvale", "kesmid", "dranth", "welmor", "pribel", "vossin", "lumtar",
-                                             "quorn",  "hesket", "bramil", "tindle", "zarrow", "mirvel", "fennow",
-                                             "ostrum", "nimbrel", "pewlin", "yorrin", "dovrak"};
-const std::set<std::string> collectionThree = {"dranth", "pribel", "hesket"};
-const std::set<std::string> textureFamily = {"orvale", "kesmid", "dranth", "welmor"};
 
 // winhost's output as lines, without the carriage returns of the Windows runtime.
 std::vector<std::string> lines(const std::string& text) {
@@ -56,120 +57,30 @@ struct WinhostResult {
 };
 
 WinhostResult winhostRun(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"wine", winhost});
+  arguments.insert(arguments.begin(), {wine, winhost});
   const CommandResult run = runCommand(arguments);
   return {run.status, lines(run.out)};
 }
 
-std::string hex(const std::string& bytes) {
-  std::string text;
-  char digits[3];
-  for (unsigned char byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    text += digits;
-  }
-  return text;
-}
-
-std::string le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
-std::string le32(long value) { return le16(static_cast<int>(value & 0xFFFF)) + le16(static_cast<int>(value >> 16)); }
-
-// The registration resources a host reads, byte for byte.
-std::string moduleInformation(int collection) {
-  return le16(3) + "Quillmark: Tessary " + std::to_string(collection) + std::string(1, '\0') + le16(3) + le32(0) +
-         le32(16) + le16(10) + "    ";
-}
-std::string menuName(const std::string& displayName) { return le16(3) + "QM " + displayName + "..." + std::string(1, '\0'); }
-std::string filterTable() {
-  std::string bytes;
-  for (int value : {0, 2, 2, 2, 2, 2, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 255, 5, 2, 5, 2, 5, 2}) bytes += le16(value);
-  return bytes;
-}
-
-const std::map<int, std::string> messages = {
-    {300, "Not enough memory to complete this operation."},
-    {301, "An error (bad data) prevented the completion of this operation."},
-    {302, "An error (resource not found) prevented the completion of this operation."},
-    {303, "The image or selection to be filtered is too small. Please choose a larger image or selection."},
-    {304, "An error occurred while trying to access and initialize the Stored Settings file."},
-    {305, "An error occurred while trying to display the Parameters dialog."},
-    {306, "An error occurred while trying to update the Stored Settings file."},
-    {307, "There is no more space to save any new settings. Remove any existing settings to free space."},
-    {308, "The 'Defaults' settings cannot be overwritten."},
-    {309, "Not enough memory"},
-    {310, "for effect Preview."},
-    {311, "An error occurred while trying to display the information box."},
-    {312, "The color balance control does not operate on gray scale images."},
-    {313, "An error occurred while trying to display information about this effect."},
-    {316, "An error occurred while trying to display the image."},
-    {317, "This effect cannot be run because it is already in use."},
-    {318, "This effect cannot be run because language resource files cannot be found. Please re-install the program."},
-    {319, "This effect uses the foreground and background colors. Since they are the same, all details in the image "
-          "will be lost. Please ensure that the foreground and background colors are different."},
-    {320, "The texture file could not be opened. It may have been moved, deleted, locked, unmounted or already be in "
-          "use."},
-    {321, "An error occurred while reading the texture file."},
-    {322, "The settings file (.set extension) is an old version. Please delete this file and then run the effect once "
-          "again."},
-    {323, "An invalid number has been specified in an edit field."},
-    {324, "A pribel edge has too many points. Please specify a larger value for Edge Simplicty and/or a lower value for "
-          "Edge Fidelity."},
-    {325, "An illegal setting name has been entered. Please try again."},
-};
-
-// Names in the export directory, and the module name it gives, as objdump reads them.
-struct ExportDirectory {
-  std::string moduleName;
-  std::set<std::string> names;
-};
-
-ExportDirectory exportsOf(const std::string& dll) {
-  const CommandResult dump = runCommand({"i686-w64-mingw32-objdump", "-p", dll});
-  ExportDirectory directory;
-  bool inNames = false;
-  for (const std::string& line : lines(dump.out)) {
-    if (line.rfind("Name ", 0) == 0 && directory.moduleName.empty()) directory.moduleName = line.substr(line.rfind(' ') + 1);
-    if (line.find("[Ordinal/Name Pointer] Table") != std::string::npos) {
-      inNames = true;
-    } else if (inNames && line.empty()) {
-      inNames = false;
-    } else if (inNames) {
-      directory.names.insert(line.substr(line.rfind(' ') + 1));
-    }
-  }
-  return directory;
-}
-
-void expectRegistration(const std::string& dll, const std::string& name, int collection, bool texture) {
+void expectRegistration(const std::string& dll, const std::string& name, int collection) {
   SCOPED_TRACE(dll);
   const WinhostResult inspect = winhostRun({dll, "inspect"});
   ASSERT_EQ(inspect.status, 0);
-  std::string displayName = name;
-  displayName[0] = static_cast<char>(std::toupper(displayName[0]));
+  const std::string displayName = displayNameOf(name);
   EXPECT_TRUE(inspect.has("resource PIMI 1 " + hex(moduleInformation(collection))));
   EXPECT_TRUE(inspect.has("resource _QZFM 1 " + hex(menuName(displayName))));
   EXPECT_TRUE(inspect.has("resource FLTD 1 " + hex(filterTable())));
   EXPECT_TRUE(inspect.has("export ENTRYPOINT1 yes"));
-  std::vector<std::string> strings = {"string 201 " + displayName};
-  for (const auto& [id, text] : messages) strings.push_back("string " + std::to_string(id) + " " + text);
-  EXPECT_EQ(inspect.startingWith("string "), strings);
-
-  // Only the names a plug-in exports, and the module named after its file.
-  std::set<std::string> allowed = {"AboutDialogProc", "AfterPictWndProc", "BeforePictWndProc", "DoParameters",
-                                   "DoSettings",      "DrawBMPProc",      "ENTRYPOINT1",       "ProxyPictWndProc"};
-  if (texture) allowed.insert("TextureDialogProc");
-  const ExportDirectory exports = exportsOf(dll);
-  EXPECT_EQ(exports.moduleName, name + ".dll");
-  EXPECT_TRUE(exports.names.count("ENTRYPOINT1"));
-  for (const std::string& exported : exports.names) EXPECT_TRUE(allowed.count(exported)) << exported;
+  EXPECT_EQ(inspect.startingWith("string "), expectedStrings(displayName));
 }
 
 TEST(WineRegistration, EveryPluginAsAHostSeesIt) {
-  expectRegistration(windowsProbes + "/probe.dll", "probe", 2, false);
-  expectRegistration(windowsProbes + "/probetexture.dll", "probetexture", 2, true);
+  ASSERT_FALSE(windowsBuild.empty() || wine.empty()) << "run through run_under_wine.sh";
+  expectRegistration(windowsProbes + "/probe.dll", "probe", 2);
+  expectRegistration(windowsProbes + "/probetexture.dll", "probetexture", 2);
   for (const std::string& name : allPlugins) {
     const std::string dll = windowsPlugins + "/" + name + ".dll";
-    if (fileExists(dll)) expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2, textureFamily.count(name) > 0);
+    if (fileExists(dll)) expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2);
   }
 }
 

@@ -1,0 +1,37 @@
+// What a host sees of every plug-in DLL before running it: the registration
+// resources byte for byte, the strings it shows, and the names it may export.
+// The wine tests ask winhost for them; the static tests read the PE files.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessary::e2e {
+
+extern const std::vector<std::string> allPlugins;
+extern const std::set<std::string> collectionThree;
+extern const std::set<std::string> textureFamily;
+
+// The message table, strings 300 to 325; ids without a message are empty.
+extern const std::map<int, std::string> messages;
+
+// "PIMI", "_QZFM" and "FLTD" number 1 of a plug-in of `collection` whose
+// display name is `displayName`.
+std::string moduleInformation(int collection);
+std::string menuName(const std::string& displayName);
+std::string filterTable();
+
+// The display name of string 201: the file name with a capital.
+std::string displayNameOf(const std::string& name);
+
+// The strings a host may read, in id order as "string ID TEXT": 201, then the messages.
+std::vector<std::string> expectedStrings(const std::string& displayName);
+
+// The names a plug-in may export (ENTRYPOINT1 among them).
+std::set<std::string> allowedExports(bool texture);
+
+std::string hex(const std::string& bytes);
+
+}  // namespace tessary::e2e
