@@ -27,10 +27,10 @@ test:
 	scripts/install-deps.sh test
 	$(MAKE) native sanitized windows windows64
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -LE wine
-	-@scripts/runs-32bit.sh
+	@scripts/runs-32bit.sh || true
 	cd build/native && ctest --output-on-failure -j $(JOBS) -L e2e
 	$(MAKE) fuzz
-	-@scripts/runs-32bit.sh
+	@scripts/runs-32bit.sh || true
 
 bench:
 	scripts/install-deps.sh bench
