@@ -63,8 +63,7 @@ void prepareKesmid() {
   kesmid.strokeWindow2.configure(h, h, k, W, P);
   kesmid.reliefWindow.configure(1, 1, 3, W, P);
   kesmid.textureWindow.configure(1, 1, 3, W, 1);
-  framework.record->bufferSpace =
-      2 * k * (W * P + 2 * P * h) + 6 * P + 3 * W + (kesmid.sourceLag + 7) * W * P + 275006;
+  framework.record->bufferSpace = 2 * k * (W * P + 2 * P * h) + 6 * P + 3 * W + (kesmid.sourceLag + 7) * W * P + 275006;
 }
 
 void finishKesmid() {
@@ -157,7 +156,7 @@ void continueKesmid() {
 
 }  // namespace
 
-const Effect kesmidEffect{effectConstants("kesmid"), configureFromConstants, prepareKesmid, startKesmid, continueKesmid,
-                          finishKesmid};
+const Effect kesmidEffect{
+    effectConstants("kesmid"), configureFromConstants, prepareKesmid, startKesmid, continueKesmid, finishKesmid};
 
 }  // namespace tessary

@@ -71,8 +71,8 @@ void prepareOrvale() {
   orvale.meanWindow.configure(k2 / 2, k2 / 2, k2, W, 1);
   orvale.maskDelay.configure(1, W);
   orvale.textureWindow.configure(1, 1, 3, W, 1);
-  framework.record->bufferSpace = (W + k1) * k1 + (W + k2) * k2 + (k2 / 2 + 4) * W + 2 * 9 * (W * P + 27) +
-                                  W * P * (orvale.colourLag + 7) + 275006;
+  framework.record->bufferSpace =
+      (W + k1) * k1 + (W + k2) * k2 + (k2 / 2 + 4) * W + 2 * 9 * (W * P + 27) + W * P * (orvale.colourLag + 7) + 275006;
 }
 
 void finishOrvale() {
@@ -129,8 +129,7 @@ ReliefWindow heightsAround(const RowWindow& window) {
 }
 
 // mask = ten times |mode - mean of the mode|, saturated; `scratch` is a free line.
-void contourMask(const std::uint8_t* mode, const std::uint8_t* mean, std::uint8_t* mask, std::uint8_t* scratch,
-                 int W) {
+void contourMask(const std::uint8_t* mode, const std::uint8_t* mean, std::uint8_t* mask, std::uint8_t* scratch, int W) {
   std::memcpy(mask, mode, static_cast<std::size_t>(W));
   subtractClamped(mean, mask, W);  // mean above the mode
   std::memcpy(scratch, mean, static_cast<std::size_t>(W));
@@ -198,7 +197,7 @@ void continueOrvale() {
 
 }  // namespace
 
-const Effect orvaleEffect{effectConstants("orvale"), configureFromConstants, prepareOrvale, startOrvale, continueOrvale,
-                          finishOrvale};
+const Effect orvaleEffect{
+    effectConstants("orvale"), configureFromConstants, prepareOrvale, startOrvale, continueOrvale, finishOrvale};
 
 }  // namespace tessary

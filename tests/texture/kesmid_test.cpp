@@ -23,7 +23,8 @@ Picture pictureOf(const Image& image, const Rect16& rect) {
   const int W = rect.right - rect.left, H = rect.bottom - rect.top, P = image.planes;
   Picture p{W, H, P, std::vector<std::uint8_t>(static_cast<std::size_t>(W) * H * P)};
   for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W * P; ++x) p.bytes[static_cast<std::size_t>(y) * W * P + x] = image.row(rect.top + y)[rect.left * P + x];
+    const std::uint8_t* row = image.row(rect.top + y) + rect.left * P;
+    std::copy(row, row + W * P, p.bytes.begin() + static_cast<std::ptrdiff_t>(y) * W * P);
   }
   return p;
 }
@@ -110,13 +111,12 @@ TEST_P(KesmidAgainstReference, LaysTheStrokesWhereTheTextureFacesTheLight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KesmidAgainstReference,
-    ::testing::Values(ReferenceCase{"RgbDefaults", 3, 56, 44, {0, 0, 44, 56}, 6, 4, {2, 100, 20, 0, 1}},
-                      ReferenceCase{"GreyShortestStrokes", 1, 40, 30, {0, 0, 30, 40}, 0, 1, {0, 100, 30, 0, 4}},
-                      ReferenceCase{"RgbEvenStrokesSaturatedDetail", 3, 45, 35, {0, 0, 35, 45}, 1, 20,
-                                    {1, 100, 40, 1, 7}},
-                      ReferenceCase{"GreyLongestStrokes", 1, 60, 52, {0, 0, 52, 60}, 40, 10, {3, 100, 50, 0, 3}},
-                      ReferenceCase{"RgbRectanglePastTheBrickHeight", 3, 60, 170, {125, 4, 165, 50}, 6, 4,
-                                    {0, 100, 20, 0, 6}}),
+    ::testing::Values(
+        ReferenceCase{"RgbDefaults", 3, 56, 44, {0, 0, 44, 56}, 6, 4, {2, 100, 20, 0, 1}},
+        ReferenceCase{"GreyShortestStrokes", 1, 40, 30, {0, 0, 30, 40}, 0, 1, {0, 100, 30, 0, 4}},
+        ReferenceCase{"RgbEvenStrokesSaturatedDetail", 3, 45, 35, {0, 0, 35, 45}, 1, 20, {1, 100, 40, 1, 7}},
+        ReferenceCase{"GreyLongestStrokes", 1, 60, 52, {0, 0, 52, 60}, 40, 10, {3, 100, 50, 0, 3}},
+        ReferenceCase{"RgbRectanglePastTheBrickHeight", 3, 60, 170, {125, 4, 165, 50}, 6, 4, {0, 100, 20, 0, 6}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The strokes' own relief is lit from the bottom right whichever light the

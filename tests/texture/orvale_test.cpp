@@ -41,8 +41,9 @@ Rgb hsvOf(Rgb rgb) {
   }
   const int delta = max - min;
   if (delta == 0) return {0, 0, max};
-  int h = sector == 0 ? 43 * (g - b) / delta : sector == 1 ? 43 * (2 * delta + b - r) / delta
-                                                           : 43 * (4 * delta + r - g) / delta;
+  int h = sector == 0   ? 43 * (g - b) / delta
+          : sector == 1 ? 43 * (2 * delta + b - r) / delta
+                        : 43 * (4 * delta + r - g) / delta;
   if (h < 0) h += 255;
   return {h & 0xFF, 255 * delta / max, max};
 }
@@ -53,14 +54,8 @@ Rgb rgbOf(Rgb hsv) {
   const int h = hsv[0] == 255 ? 0 : hsv[0];
   const int sector = 6 * h / 255, f = 6 * h % 255;
   const int p = (255 - s) * v / 255, q = (255 - s * f / 255) * v / 255, t = (255 - (255 - f) * s / 255) * v / 255;
-  switch (sector) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
-  }
+  const Rgb bySector[6] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+  return bySector[sector];
 }
 
 // The most frequent value of each window, the lowest on a tie.
@@ -89,7 +84,9 @@ Plane valueOf(const Image& image, const Rect16& rect) {
   Plane value = channelOf(image, rect, 0);
   for (int c = 1; c < image.planes; ++c) {
     const Plane channel = channelOf(image, rect, c);
-    for (std::size_t i = 0; i < value.values.size(); ++i) value.values[i] = std::max(value.values[i], channel.values[i]);
+    for (std::size_t i = 0; i < value.values.size(); ++i) {
+      value.values[i] = std::max(value.values[i], channel.values[i]);
+    }
   }
   return value;
 }
@@ -109,8 +106,8 @@ Image reference(const Image& source, const Rect16& rect, int brushSize, int cove
     const int v = std::min(r + 1, H - 1);
     for (int x = 0; x < W; ++x) {
       const int mask = std::min(255, 10 * std::abs(mode.at(x, r) - mean.at(x, r)));
-      const int shade = table[sideSum(heights, x, r, 0, texture.light, -1)] -
-                        table[sideSum(heights, x, r, 0, texture.light, 1)];
+      const int shade =
+          table[sideSum(heights, x, r, 0, texture.light, -1)] - table[sideSum(heights, x, r, 0, texture.light, 1)];
       const int lit = clampByte(mean.at(x, v) + shade);
       const int weight = mask * 204 / 255;
       const int painted = (mode.at(x, v) * (255 - weight) + lit * weight) / 255;
@@ -170,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"GreySmallestWindows", 1, 50, 40, {0, 0, 40, 50}, 0, 0, {0, 100, 20, 0, 0}},
                       ReferenceCase{"RgbLargestWindows", 3, 60, 52, {0, 0, 52, 60}, 40, 40, {3, 100, 30, 1, 3}},
                       ReferenceCase{"GreyEvenWindows", 1, 45, 33, {0, 0, 33, 45}, 1, 3, {1, 100, 45, 0, 7}},
-                      ReferenceCase{"RgbRectanglePastTheBrickHeight", 3, 70, 170, {130, 5, 168, 62}, 6, 16,
-                                    {0, 100, 40, 0, 2}},
+                      ReferenceCase{
+                          "RgbRectanglePastTheBrickHeight", 3, 70, 170, {130, 5, 168, 62}, 6, 16, {0, 100, 40, 0, 2}},
                       ReferenceCase{"GreySaturatedRelief", 1, 40, 30, {0, 0, 30, 40}, 2, 25, {2, 100, 50, 0, 6}}),
     [](const auto& info) { return std::string(info.param.name); });
 

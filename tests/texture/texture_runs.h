@@ -34,8 +34,8 @@ inline void storeSettings(TestHost& host, int slider1, int slider2, const Textur
 // rectangle's left edge; read with its edges reflected.
 inline Picture tiledTexture(int type, int width, int rows, int firstRow, bool invert) {
   const platform::RawResource resource = platform::findResource("TIFF", 17000 + static_cast<unsigned>(type));
-  const GreyImage map = decodeWithLibtiff(writeTemporary(
-      "builtin" + std::to_string(type) + ".tif", {resource.data, resource.data + resource.size}));
+  const GreyImage map = decodeWithLibtiff(
+      writeTemporary("builtin" + std::to_string(type) + ".tif", {resource.data, resource.data + resource.size}));
   Picture heights{width, rows, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * rows)};
   for (int k = 0; k < rows; ++k) {
     for (int i = 0; i < width; ++i) {
