@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"GreyShortestStrokes", 1, 40, 30, {0, 0, 30, 40}, 0, 1, {0, 100, 30, 0, 4}},
         ReferenceCase{"RgbEvenStrokesSaturatedDetail", 3, 45, 35, {0, 0, 35, 45}, 1, 20, {1, 100, 40, 1, 7}},
         ReferenceCase{"GreyLongestStrokes", 1, 60, 52, {0, 0, 52, 60}, 40, 10, {3, 100, 50, 0, 3}},
-        ReferenceCase{"RgbRectanglePastTheBrickHeight", 3, 60, 170, {125, 4, 165, 50}, 6, 4, {0, 100, 20, 0, 6}}),
+        ReferenceCase{"RgbRectanglePastTheBrickHeight", 3, 60, 170, {125, 4, 165, 50}, 6, 4, {0, 100, 20, 0, 6}},
+        ReferenceCase{"RgbLongestStrokesOnTheSmallestImage", 3, 26, 26, {0, 0, 26, 26}, 40, 7, {1, 100, 35, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The strokes' own relief is lit from the bottom right whichever light the

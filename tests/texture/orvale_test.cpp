@@ -163,13 +163,14 @@ TEST_P(OrvaleAgainstReference, PaintsTheValueAndKeepsTheBlurredColour) {
 // and one column further left.
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrvaleAgainstReference,
-    ::testing::Values(ReferenceCase{"RgbDefaults", 3, 64, 48, {0, 0, 48, 64}, 6, 16, {2, 100, 4, 0, 5}},
-                      ReferenceCase{"GreySmallestWindows", 1, 50, 40, {0, 0, 40, 50}, 0, 0, {0, 100, 20, 0, 0}},
-                      ReferenceCase{"RgbLargestWindows", 3, 60, 52, {0, 0, 52, 60}, 40, 40, {3, 100, 30, 1, 3}},
-                      ReferenceCase{"GreyEvenWindows", 1, 45, 33, {0, 0, 33, 45}, 1, 3, {1, 100, 45, 0, 7}},
-                      ReferenceCase{
-                          "RgbRectanglePastTheBrickHeight", 3, 70, 170, {130, 5, 168, 62}, 6, 16, {0, 100, 40, 0, 2}},
-                      ReferenceCase{"GreySaturatedRelief", 1, 40, 30, {0, 0, 30, 40}, 2, 25, {2, 100, 50, 0, 6}}),
+    ::testing::Values(
+        ReferenceCase{"RgbDefaults", 3, 64, 48, {0, 0, 48, 64}, 6, 16, {2, 100, 4, 0, 5}},
+        ReferenceCase{"GreySmallestWindows", 1, 50, 40, {0, 0, 40, 50}, 0, 0, {0, 100, 20, 0, 0}},
+        ReferenceCase{"RgbLargestWindows", 3, 60, 52, {0, 0, 52, 60}, 40, 40, {3, 100, 30, 1, 3}},
+        ReferenceCase{"GreyEvenWindows", 1, 45, 33, {0, 0, 33, 45}, 1, 3, {1, 100, 45, 0, 7}},
+        ReferenceCase{"RgbRectanglePastTheBrickHeight", 3, 70, 170, {130, 5, 168, 62}, 6, 16, {0, 100, 40, 0, 2}},
+        ReferenceCase{"GreySaturatedRelief", 1, 40, 30, {0, 0, 30, 40}, 2, 25, {2, 100, 50, 0, 6}},
+        ReferenceCase{"RgbLargestWindowsOnTheSmallestImage", 3, 26, 26, {0, 0, 26, 26}, 40, 40, {2, 100, 12, 0, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A 9 x 9 square of 200 on 100. A 9 x 9 mode keeps 49 pixels of it, the
