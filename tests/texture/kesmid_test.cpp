@@ -159,6 +159,23 @@ TEST(Kesmid, StrokeMeanTakesOneSampleFromEachRowOfTheDiagonal) {
   }
 }
 
+// Every sum 0 ... 255 k of every stroke length is divided exactly: row i
+// gives (x + i) / k at output column x, so that the k samples add up to x.
+TEST(Kesmid, StrokeMeanDividesEverySumExactly) {
+  for (int k = 9; k <= 49; ++k) {
+    const int h = k / 2, W = 255 * k + 1;
+    std::vector<std::vector<std::uint8_t>> window(k, std::vector<std::uint8_t>(W + 2 * h, 0));
+    std::vector<const std::uint8_t*> rows;
+    for (int i = 0; i < k; ++i) {
+      for (int x = 0; x < W; ++x) window[i][x + k - 1 - i] = static_cast<std::uint8_t>((x + i) / k);
+      rows.push_back(window[i].data());
+    }
+    std::vector<std::uint8_t> out(W);
+    diagonalStrokeMean(k, W, 1, rows.data(), out.data());
+    for (int x = 0; x < W; ++x) ASSERT_EQ(out[x], x / k) << "k " << k << ", sum " << x;
+  }
+}
+
 TEST(Kesmid, ReliefZeroReturnsTheSource) {
   for (int planes : {1, 3}) {
     const Image source = testImage(40, 32, planes, 3);
