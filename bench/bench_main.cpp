@@ -11,6 +11,8 @@
 #include "bench/bench_image.h"
 #include "core/row_window.h"
 #include "effects/dovrak/dovrak.h"
+#include "effects/kesmid/kesmid.h"
+#include "effects/orvale/orvale.h"
 #include "effects/pewlin/pewlin.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
@@ -98,6 +100,8 @@ BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchma
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, orvale, &orvaleEffect)->Name("orvale")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, kesmid, &kesmidEffect)->Name("kesmid")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

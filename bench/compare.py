@@ -43,14 +43,18 @@ def children_seconds():
     return usage.ru_utime + usage.ru_stime
 
 
-def imagemagick(picture, statistic, side, scratch):
-    """Megapixels per second of convert -statistic on one thread, less the
+def convert_rate(picture, operation, scratch):
+    """Megapixels per second of convert OPERATION on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
     io = best_seconds(convert(), 2, children_seconds)
-    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1, children_seconds) - io
+    seconds = best_seconds(convert(*operation), 1, children_seconds) - io
     return MEGAPIXELS / seconds
+
+
+def imagemagick(picture, statistic, side, scratch):
+    return convert_rate(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
 
 
 def opencv(image, operation, side):
@@ -81,6 +85,9 @@ def main():
     for side in (11, 25):
         name = f"modeFilter/{side}"
         rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
+    # Effects against the filter a user would pick instead.
+    for name, operation in (("orvale", ["-paint", "7"]), ("kesmid", ["-motion-blur", "7x3+45"])):
+        rows.append((name, "convert " + " ".join(operation), convert_rate(picture, operation, scratch), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -88,10 +95,10 @@ def main():
         ratio = rate / peer_rate
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
-    for effect in ("dovrak", "pewlin"):
+    for effect, floor in (("dovrak", 20), ("pewlin", 20), ("orvale", 15), ("kesmid", 15)):
         rate = tessary[effect]
-        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
-              f"{'met' if rate >= 20 else 'MISSED'}")
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {floor} MP/s "
+              f"{'met' if rate >= floor else 'MISSED'}")
 
 
 if __name__ == "__main__":

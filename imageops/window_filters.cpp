@@ -68,10 +68,10 @@ bool hasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-bool wideColumnSums = hasAvx2();
+bool useAvx2 = hasAvx2();
 
 void sumColumnsFastest(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
-  if (wideColumnSums) {
+  if (useAvx2) {
     sumColumnsAvx2(R, rows, offset, count, columns);
   } else {
     sumColumns(R, rows, offset, count, columns);
@@ -94,6 +94,77 @@ int modeOf(const std::int16_t* counts) {
   for (int i = 0;; ++i) {
     const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(blocks + i), best));
     if (hits != 0) return 8 * i + __builtin_ctz(static_cast<unsigned>(hits)) / 2;
+  }
+}
+
+// Windows of at most 255 pixels count in single bytes: the histogram is 256
+// bytes, scanned in sixteen SSE2 blocks or eight AVX2 blocks.
+constexpr int maxByteCountWindow = 255;
+
+// The lowest of the 64-bit words' set bits, as a histogram index.
+int firstHit(const std::uint64_t* words) {
+  const int w = words[0] != 0 ? 0 : words[1] != 0 ? 1 : words[2] != 0 ? 2 : 3;
+  return 64 * w + __builtin_ctzll(words[w]);
+}
+
+// The value with the highest byte count, the lowest value on a tie.
+int modeOfByteCounts(const std::uint8_t* counts) {
+  const __m128i* blocks = reinterpret_cast<const __m128i*>(counts);
+  __m128i best = _mm_load_si128(blocks);
+  for (int i = 1; i < 16; ++i) best = _mm_max_epu8(best, _mm_load_si128(blocks + i));
+  best = _mm_max_epu8(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
+  best = _mm_max_epu8(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
+  best = _mm_max_epu8(best, _mm_shufflelo_epi16(best, _MM_SHUFFLE(2, 3, 0, 1)));
+  best = _mm_max_epu8(best, _mm_srli_epi16(best, 8));
+  best = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(best)));
+  std::uint64_t words[4];
+  for (int w = 0; w < 4; ++w) {
+    words[w] = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto hits =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(blocks + 4 * w + i), best)));
+      words[w] |= std::uint64_t{hits} << (16 * i);
+    }
+  }
+  return firstHit(words);
+}
+
+// The same with AVX2.
+__attribute__((target("avx2"))) int modeOfByteCountsAvx2(const std::uint8_t* counts) {
+  const __m256i* blocks = reinterpret_cast<const __m256i*>(counts);
+  __m256i wide = _mm256_load_si256(blocks);
+  for (int i = 1; i < 8; ++i) wide = _mm256_max_epu8(wide, _mm256_load_si256(blocks + i));
+  __m128i best = _mm_max_epu8(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+  best = _mm_max_epu8(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
+  best = _mm_max_epu8(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
+  best = _mm_max_epu8(best, _mm_shufflelo_epi16(best, _MM_SHUFFLE(2, 3, 0, 1)));
+  best = _mm_max_epu8(best, _mm_srli_epi16(best, 8));
+  const __m256i all = _mm256_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(best)));
+  std::uint64_t words[4];
+  for (int w = 0; w < 4; ++w) {
+    const auto low =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_load_si256(blocks + 2 * w), all)));
+    const auto high =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_load_si256(blocks + 2 * w + 1), all)));
+    words[w] = std::uint64_t{low} | std::uint64_t{high} << 32;
+  }
+  return firstHit(words);
+}
+
+// The mode filter of a window of at most 255 pixels.
+template <int (*ModeOf)(const std::uint8_t*)>
+void slideByteCountMode(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  alignas(32) std::uint8_t counts[256] = {};
+  for (int r = 0; r < R; ++r) {
+    for (int j = 0; j < K; ++j) ++counts[rows[r][j]];
+  }
+  out[0] = static_cast<std::uint8_t>(ModeOf(counts));
+  for (int x = 1; x < W; ++x) {
+    for (int r = 0; r < R; ++r) {
+      --counts[rows[r][x - 1]];
+      ++counts[rows[r][x + K - 1]];
+    }
+    out[x] = static_cast<std::uint8_t>(ModeOf(counts));
   }
 }
 
@@ -150,6 +221,14 @@ int boxMeanRgb(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const
 }
 
 int modeFilter(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  if (R * K <= maxByteCountWindow) {
+    if (useAvx2) {
+      slideByteCountMode<modeOfByteCountsAvx2>(R, K, W, out, rows);
+    } else {
+      slideByteCountMode<modeOfByteCounts>(R, K, W, out, rows);
+    }
+    return 1;
+  }
   alignas(16) std::int16_t counts[256];
   std::fill_n(counts, 256, emptyCount);
   for (int r = 0; r < R; ++r) {
@@ -209,7 +288,7 @@ int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const s
 }
 
 namespace test {
-void limitToSse2(bool limit) { wideColumnSums = !limit && hasAvx2(); }
+void limitToSse2(bool limit) { useAvx2 = !limit && hasAvx2(); }
 }  // namespace test
 
 }  // namespace tessary

@@ -31,7 +31,8 @@ int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const s
                  const std::uint8_t* const* rows);
 
 namespace test {
-// Keeps the box means to the SSE2 code even where AVX2 is available.
+// Keeps the box means and the mode filter to the SSE2 code even where AVX2
+// is available.
 void limitToSse2(bool limit);
 }  // namespace test
 

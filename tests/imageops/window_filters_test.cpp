@@ -172,9 +172,19 @@ TEST(ModeFilter, TieGoesToTheLowestValue) {
   EXPECT_EQ(out[0], 3);
 }
 
-TEST(ModeFilter, MatchesThePlainMode) {
+// Windows of up to 255 pixels count in bytes, scanned with AVX2 where the
+// processor has it and with SSE2 otherwise; larger windows count in 16 bits.
+class ModeFilters : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { test::limitToSse2(GetParam()); }
+  void TearDown() override { test::limitToSse2(false); }
+};
+
+TEST_P(ModeFilters, MatchesThePlainMode) {
   std::mt19937 random(13);
-  for (const Shape& s : shapes) {
+  std::vector<Shape> sizes = shapes;
+  sizes.insert(sizes.end(), {{15, 15, 700}, {5, 51, 80}, {16, 16, 80}});  // 225, 255 and 256 pixels
+  for (const Shape& s : sizes) {
     for (int limit : {256, 6}) {
       const Window window(s.R, s.K, s.W, 1, limit, random);
       Bytes out(s.W);
@@ -183,6 +193,19 @@ TEST(ModeFilter, MatchesThePlainMode) {
     }
   }
 }
+
+TEST_P(ModeFilters, CountOf255InTheLargestByteWindow) {
+  std::vector<Bytes> rows(5, Bytes(51 + 2 * 25, 77));
+  Bytes out(2);
+  modeFilter(5, 51, 1, out.data(), Window(rows).rows.data());
+  EXPECT_EQ(out[0], 77);
+  for (int j = 0; j < 51; ++j) rows[0][j] = rows[1][j] = rows[2][j] = 3;  // 153 of 3, 102 of 77
+  modeFilter(5, 51, 2, out.data(), Window(rows).rows.data());
+  EXPECT_EQ(out, (Bytes{3, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ModeFilters, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sse2" : "Fastest"; });
 
 TEST(ModeFilter, CountsBeyond32767) {
   // 50 x 1024 equal bytes but one: counts above the signed 16-bit range.

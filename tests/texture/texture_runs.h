@@ -1,0 +1,56 @@
+// Runs of texture-family effects in the test host: the two sliders and the
+// texture settings stored in the parameter block, and the tiled built-in
+// texture that a run lays under its filtered rectangle, decoded by libtiff.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/effect_parameters.h"
+#include "platform/platform.h"
+#include "tests/harness/test_host.h"
+#include "tests/texture/texture_support.h"
+
+namespace tessary::testkit {
+
+struct TextureChoice {
+  std::int16_t type = 2, scaling = 100, relief = 4, invert = 0, light = 5;
+};
+
+inline void storeSettings(TestHost& host, int slider1, int slider2, const TextureChoice& texture) {
+  EffectParameters& p = host.createParameters();
+  p.slider1 = static_cast<std::int16_t>(slider1);
+  p.slider2 = static_cast<std::int16_t>(slider2);
+  p.textureType = texture.type;
+  p.textureScaling = texture.scaling;
+  p.textureRelief = texture.relief;
+  p.textureInvert = texture.invert;
+  p.lightPosition = texture.light;
+}
+
+// The built-in texture `type` at 100 % tiled under `rows` rows of `width`
+// pixels from image row `firstRow`: anchored to image row 0 and to the
+// rectangle's left edge; read with its edges reflected.
+inline Picture tiledTexture(int type, int width, int rows, int firstRow, bool invert) {
+  const platform::RawResource resource = platform::findResource("TIFF", 17000 + static_cast<unsigned>(type));
+  const GreyImage map = decodeWithLibtiff(
+      writeTemporary("builtin" + std::to_string(type) + ".tif", {resource.data, resource.data + resource.size}));
+  Picture heights{width, rows, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * rows)};
+  for (int k = 0; k < rows; ++k) {
+    for (int i = 0; i < width; ++i) {
+      const int h = map.at(i % map.width, (firstRow + k) % map.height);
+      heights.bytes[static_cast<std::size_t>(k) * width + i] = static_cast<std::uint8_t>(invert ? 255 - h : h);
+    }
+  }
+  return heights;
+}
+
+// table[i] = i x factor + 0.5, truncated, formed in double.
+inline std::vector<int> reliefTableOf(float factor) {
+  std::vector<int> table(766);
+  for (int i = 0; i < 766; ++i) table[i] = static_cast<int>(i * static_cast<double>(factor) + 0.5);
+  return table;
+}
+
+}  // namespace tessary::testkit
