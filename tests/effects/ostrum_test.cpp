@@ -308,6 +308,8 @@ int previewRegion(platform::WindowHandle) {
   return 1;
 }
 
+const DialogSeam previewDialogs{[](platform::WindowHandle) { return 0; }, previewRegion};
+
 TEST(Ostrum, APreviewShowsItsPartOfTheWholeAreasRamp) {
   // A region beginning an odd number of rows below the origin takes each
   // slope with its two rows traded; an even one as the final run does.
@@ -315,7 +317,7 @@ TEST(Ostrum, APreviewShowsItsPartOfTheWholeAreasRamp) {
   const Setting s{13, bottomLeft, 3};
   for (const Rect16 region : {Rect16{7, 11, 30, 40}, Rect16{10, 5, 28, 30}}) {
     auto host = ostrumHost(source, s);
-    setDialogSeam(DialogSeam{[](platform::WindowHandle) { return 0; }, previewRegion});
+    setDialogSeam(previewDialogs);
     script.region = region;
     EXPECT_EQ(host->runWithDialog(), 1);
     Image cut(region.right - region.left, region.bottom - region.top, 3);
