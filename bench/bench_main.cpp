@@ -11,7 +11,9 @@
 #include "bench/bench_image.h"
 #include "core/row_window.h"
 #include "effects/dovrak/dovrak.h"
+#include "effects/ostrum/ostrum.h"
 #include "effects/pewlin/pewlin.h"
+#include "effects/yorrin/yorrin.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -98,6 +100,8 @@ BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchma
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, yorrin, &yorrinEffect)->Name("yorrin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, ostrum, &ostrumEffect)->Name("ostrum")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

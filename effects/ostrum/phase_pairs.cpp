@@ -50,8 +50,10 @@ void phasePairs(const std::uint8_t* below, const std::uint8_t* at, int W, int co
                 const std::int16_t* phaseX, const std::int16_t* phaseY, std::uint16_t* pairs) {
   for (int x = 0; x < W; ++x) {
     const int p = below[x + 1], l = below[x], t = at[x + 1];
-    pairs[2 * x] = static_cast<std::uint16_t>(p == l ? column + x : phaseX[p - l + 255]);
-    pairs[2 * x + 1] = static_cast<std::uint16_t>(p == t ? row : phaseY[p - t + 255]);
+    // Both table entries are read, so that the choice needs no branch.
+    const int across = phaseX[p - l + 255], down = phaseY[p - t + 255];
+    pairs[2 * x] = static_cast<std::uint16_t>(p == l ? column + x : across);
+    pairs[2 * x + 1] = static_cast<std::uint16_t>(p == t ? row : down);
   }
 }
 
