@@ -44,12 +44,28 @@ def children_seconds():
 
 
 def imagemagick(picture, statistic, side, scratch):
-    """Megapixels per second of convert -statistic on one thread, less the
+    return imagemagick_operation(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
+
+
+def imagemagick_operation(picture, operation, scratch):
+    """Megapixels per second of a convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
     io = best_seconds(convert(), 2, children_seconds)
-    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1, children_seconds) - io
+    seconds = best_seconds(convert(*operation), 1, children_seconds) - io
+    return MEGAPIXELS / seconds
+
+
+def gegl(picture, operation, scratch):
+    """Megapixels per second of a GEGL operation through the gegl command on
+    one thread, less the time gegl takes to read and write the picture alone."""
+    environment = dict(os.environ, GEGL_THREADS="1", GEGL_USE_OPENCL="no")
+    def chain(*operation):
+        return lambda: subprocess.run(["gegl", picture, "-o", scratch, "--", *operation], check=True,
+                                      env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    io = best_seconds(chain(), 2, children_seconds)
+    seconds = best_seconds(chain(operation), 1, children_seconds) - io
     return MEGAPIXELS / seconds
 
 
@@ -81,6 +97,10 @@ def main():
     for side in (11, 25):
         name = f"modeFilter/{side}"
         rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
+    # Effects at their defaults beside the filter a user would pick instead.
+    rows.append(("yorrin", "gegl:softglow", gegl(picture, "gegl:softglow", scratch), 1))
+    rows.append(("ostrum", "convert -emboss 2", imagemagick_operation(picture, ["-emboss", "2"], scratch), 1))
+    rows.append(("ostrum", "gegl:emboss", gegl(picture, "gegl:emboss", scratch), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -88,10 +108,10 @@ def main():
         ratio = rate / peer_rate
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
-    for effect in ("dovrak", "pewlin"):
+    for effect, floor in (("dovrak", 20), ("pewlin", 20), ("yorrin", 15), ("ostrum", 15)):
         rate = tessary[effect]
-        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
-              f"{'met' if rate >= 20 else 'MISSED'}")
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {floor} MP/s "
+              f"{'met' if rate >= floor else 'MISSED'}")
 
 
 if __name__ == "__main__":
