@@ -13,7 +13,9 @@
 #include "effects/dovrak/dovrak.h"
 #include "effects/kesmid/kesmid.h"
 #include "effects/orvale/orvale.h"
+#include "effects/ostrum/ostrum.h"
 #include "effects/pewlin/pewlin.h"
+#include "effects/yorrin/yorrin.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -102,6 +104,8 @@ BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benc
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, orvale, &orvaleEffect)->Name("orvale")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, kesmid, &kesmidEffect)->Name("kesmid")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, yorrin, &yorrinEffect)->Name("yorrin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, ostrum, &ostrumEffect)->Name("ostrum")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

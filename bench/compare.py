@@ -45,11 +45,29 @@ def children_seconds():
 
 def convert_rate(picture, operation, scratch):
     """Megapixels per second of convert OPERATION on one thread, less the
+def imagemagick(picture, statistic, side, scratch):
+    return imagemagick_operation(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
+
+
+def imagemagick_operation(picture, operation, scratch):
+    """Megapixels per second of a convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
     io = best_seconds(convert(), 2, children_seconds)
     seconds = best_seconds(convert(*operation), 1, children_seconds) - io
+    return MEGAPIXELS / seconds
+
+
+def gegl(picture, operation, scratch):
+    """Megapixels per second of a GEGL operation through the gegl command on
+    one thread, less the time gegl takes to read and write the picture alone."""
+    environment = dict(os.environ, GEGL_THREADS="1", GEGL_USE_OPENCL="no")
+    def chain(*operation):
+        return lambda: subprocess.run(["gegl", picture, "-o", scratch, "--", *operation], check=True,
+                                      env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    io = best_seconds(chain(), 2, children_seconds)
+    seconds = best_seconds(chain(operation), 1, children_seconds) - io
     return MEGAPIXELS / seconds
 
 
@@ -88,6 +106,10 @@ def main():
     # Effects against the filter a user would pick instead.
     for name, operation in (("orvale", ["-paint", "7"]), ("kesmid", ["-motion-blur", "7x3+45"])):
         rows.append((name, "convert " + " ".join(operation), convert_rate(picture, operation, scratch), 1))
+    # Effects at their defaults beside the filter a user would pick instead.
+    rows.append(("yorrin", "gegl:softglow", gegl(picture, "gegl:softglow", scratch), 1))
+    rows.append(("ostrum", "convert -emboss 2", imagemagick_operation(picture, ["-emboss", "2"], scratch), 1))
+    rows.append(("ostrum", "gegl:emboss", gegl(picture, "gegl:emboss", scratch), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -96,6 +118,7 @@ def main():
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
     for effect, floor in (("dovrak", 20), ("pewlin", 20), ("orvale", 15), ("kesmid", 15)):
+    for effect, floor in (("dovrak", 20), ("pewlin", 20), ("yorrin", 15), ("ostrum", 15)):
         rate = tessary[effect]
         print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {floor} MP/s "
               f"{'met' if rate >= floor else 'MISSED'}")

@@ -1,0 +1,8 @@
+// The Ostrum effect, which the plug-in's entry point drives.
+#pragma once
+
+#include "core/effect.h"
+
+namespace tessary {
+extern const Effect ostrumEffect;
+}  // namespace tessary
