@@ -24,9 +24,16 @@ def ours(path):
         report = json.load(f)
     rates = {}
     for b in report["benchmarks"]:
-        if b.get("run_type", "iteration") == "iteration":
+        if b.get("run_type", "iteration") == "iteration" and "MP/s" in b:
             rates[b["run_name"]] = max(rates.get(b["run_name"], 0.0), b["MP/s"])
     return rates
+
+
+def held_megabytes(path, name):
+    """The most memory the named benchmark's effect held while it ran."""
+    with open(path) as f:
+        report = json.load(f)
+    return max(b["heldMB"] for b in report["benchmarks"] if b["run_name"].startswith(name) and "heldMB" in b)
 
 
 def best_seconds(run, repeats, clock=time.process_time):
@@ -44,12 +51,16 @@ def children_seconds():
 
 
 def imagemagick(picture, statistic, side, scratch):
-    """Megapixels per second of convert -statistic on one thread, less the
+    return convert_rate(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
+
+
+def convert_rate(picture, operation, scratch):
+    """Megapixels per second of a convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
     io = best_seconds(convert(), 2, children_seconds)
-    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1, children_seconds) - io
+    seconds = best_seconds(convert(*operation), 1, children_seconds) - io
     return MEGAPIXELS / seconds
 
 
@@ -81,6 +92,9 @@ def main():
     for side in (11, 25):
         name = f"modeFilter/{side}"
         rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
+    # Flat patches at the defaults: the oil-paint filter with the same window.
+    rows.append(("bramil", "convert -paint 12", convert_rate(picture, ["-paint", "12"], scratch), 1))
+    rows.append(("pribel", "convert -paint 4", convert_rate(picture, ["-paint", "4"], scratch), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -88,10 +102,11 @@ def main():
         ratio = rate / peer_rate
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
-    for effect in ("dovrak", "pewlin"):
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("bramil", 10), ("pribel", 2)):
         rate = tessary[effect]
-        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
-              f"{'met' if rate >= 20 else 'MISSED'}")
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {minimum} MP/s "
+              f"{'met' if rate >= minimum else 'MISSED'}")
+    print(f"pribel holds at most {held_megabytes(sys.argv[1], 'pribel memory'):.1f} MB (level map and pieces)")
 
 
 if __name__ == "__main__":
