@@ -8,7 +8,10 @@
 #include <array>
 #include <deque>
 
+#include "core/dispatcher.h"
 #include "core/framework.h"
+#include "core/preview.h"
+#include "core/preview_run.h"
 #include "effects/pribel/pribel.h"
 #include "effects/pribel/regions.h"
 #include "effects/shapes/outlines.h"
@@ -353,6 +356,39 @@ TEST(Pribel, FiltersOnlyTheSelectedRectangle) {
       }
     }
   }
+}
+
+// The dialog's preview: the hooks run over a region of the gathered source
+// with no host behind them, reading back rows of the preview result image.
+struct PreviewScript {
+  Rect16 region{};
+  std::int16_t outcome = 0x7777;
+  Image result;
+} previewScript;
+
+int previewThenCancel(platform::WindowHandle) {
+  const Rect16& region = previewScript.region;
+  const int width = region.right - region.left, height = region.bottom - region.top;
+  const int planes = framework.record->planes;
+  if (!createPreviewImage(preview.result, width, height, planes)) return -108;
+  previewScript.outcome = runPreview(region);
+  previewScript.result = Image(width, height, planes);
+  for (int y = 0; y < height; ++y) std::copy_n(preview.result.rows[y], width * planes, previewScript.result.row(y));
+  return 1;
+}
+
+TEST(Pribel, PreviewOfARegionMatchesTheRegionFilteredOnItsOwn) {
+  const Image source = shapesImage(60, 50, 3, 8);
+  previewScript = PreviewScript{};
+  previewScript.region = Rect16{6, 4, 46, 54};  // rows 6 ... 45, columns 4 ... 53
+  auto host = pribelHost(source, {4, 1, 2});
+  setDialogSeam(DialogSeam{[](platform::WindowHandle) { return 0; }, previewThenCancel});
+  host->runWithDialog();
+  setDialogSeam(noDialogs);
+  ASSERT_EQ(previewScript.outcome, 0);
+  Image cut(50, 40, 3);
+  for (int y = 0; y < 40; ++y) std::copy_n(source.row(y + 6) + 4 * 3, 50 * 3, cut.row(y));
+  EXPECT_EQ(previewScript.result.pixels, expectedPribel(cut, {4, 1, 2}).pixels);
 }
 
 TEST(Pribel, FullStoreStopsTheRunWithTheMessageAndFreesEverything) {
