@@ -105,6 +105,14 @@ void keepCorners(const Shapes& shapes, Outline& outline, int limit) {
   }
 }
 
+// Each loop over the outlines advances the progress by `steps` in all, at
+// once when there are no outlines.
+void startOutlineProgress(std::int32_t count, std::int32_t steps) {
+  startScaledProgress(count, steps);
+  if (count > 0) return;
+  for (std::int32_t i = 0; i < steps; ++i) stepProgress();
+}
+
 }  // namespace
 
 std::int16_t openShapes(Shapes& shapes) {
@@ -143,7 +151,7 @@ std::int16_t simplifyOutlines(Shapes& shapes, int S, int F, std::int32_t progres
   const std::int32_t c = std::int32_t{1} << S;
   const std::int32_t shortest = std::max(2 * c + 1, std::int32_t{23});
   const std::int32_t count = shapes.outlines.count();
-  startScaledProgress(count, progressSteps);
+  startOutlineProgress(count, progressSteps);
   for (std::int32_t i = 0; i < count; ++i) {
     Outline& outline = shapes.outlines[i];
     outline.keptCount = 0;
@@ -164,7 +172,7 @@ std::int16_t fillOutlines(LevelMap& map, const Shapes& shapes, OutlineKind kind)
   const ClipRect clip{0, 0, map.width - 1, map.height - 1};
   const SpanOperation operation = kind == outerOutline ? SpanOperation::add : SpanOperation::subtract;
   const std::int32_t count = shapes.outlines.count();
-  startScaledProgress(count, map.height);
+  startOutlineProgress(count, map.height);
   for (std::int32_t i = 0; i < count; ++i) {
     const Outline& outline = shapes.outlines[i];
     if (outline.kind == kind && outline.keptCount > 0) {

@@ -328,6 +328,10 @@ TEST(Pribel, CallsRunOnePassOverTheAreaAfterAnotherAndTheLastWritesEveryRowInOrd
     const int total = H * (8 * (N - 1) + (planes == 3 ? 5 : 1));
     EXPECT_EQ(host->lastProgressTotal, total);
     EXPECT_EQ(host->lastProgressDone, total);
+    // A flat image has no outlines; its passes over them count all the same.
+    auto flat = pribelHost(flatImage(W, H, planes, 40), {N, 0, 1});
+    ASSERT_EQ(flat->runRepeat(), 0);
+    EXPECT_EQ(flat->lastProgressDone, total);
   }
 }
 
