@@ -381,12 +381,14 @@ int previewThenCancel(platform::WindowHandle) {
   return 1;
 }
 
+const DialogSeam previewDialogs{[](platform::WindowHandle) { return 0; }, previewThenCancel};
+
 TEST(Pribel, PreviewOfARegionMatchesTheRegionFilteredOnItsOwn) {
   const Image source = shapesImage(60, 50, 3, 8);
   previewScript = PreviewScript{};
   previewScript.region = Rect16{6, 4, 46, 54};  // rows 6 ... 45, columns 4 ... 53
   auto host = pribelHost(source, {4, 1, 2});
-  setDialogSeam(DialogSeam{[](platform::WindowHandle) { return 0; }, previewThenCancel});
+  setDialogSeam(previewDialogs);
   host->runWithDialog();
   setDialogSeam(noDialogs);
   ASSERT_EQ(previewScript.outcome, 0);
