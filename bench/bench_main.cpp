@@ -3,19 +3,23 @@
 // three planes, so every figure counts the picture's 12 million pixels.
 //   tessary_bench [--write-image FILE.ppm] [Google Benchmark options]
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_image.h"
 #include "core/row_window.h"
+#include "effects/bramil/bramil.h"
 #include "effects/dovrak/dovrak.h"
 #include "effects/kesmid/kesmid.h"
 #include "effects/orvale/orvale.h"
 #include "effects/ostrum/ostrum.h"
 #include "effects/pewlin/pewlin.h"
 #include "effects/yorrin/yorrin.h"
+#include "effects/pribel/pribel.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -97,6 +101,29 @@ void effectBench(benchmark::State& state, const Effect* effect) {
   state.counters["bufferSpace"] = bufferSpace;
 }
 
+// The most heap in use beyond the host's own while an effect runs, sampled
+// at every abort check (every continue call and every engine loop step).
+std::size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+std::size_t peakHeap = 0;
+std::int32_t sampleHeap() {
+  peakHeap = std::max(peakHeap, heapInUse());
+  return 0;
+}
+
+void memoryBench(benchmark::State& state, const Effect* effect) {
+  for (auto _ : state) {
+    auto host = std::make_unique<testkit::TestHost>(testkit::entryOf(*effect), benchImage());
+    host->record.abortProc = sampleHeap;
+    const std::size_t before = heapInUse();
+    peakHeap = before;
+    if (host->runRepeat() != 0) state.SkipWithError("the run failed");
+    state.counters["heldMB"] = static_cast<double>(peakHeap - before) / 1e6;
+  }
+}
+
 BENCHMARK(boxMeanBench)->Name("boxMean")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
@@ -106,6 +133,9 @@ BENCHMARK_CAPTURE(effectBench, orvale, &orvaleEffect)->Name("orvale")->Unit(benc
 BENCHMARK_CAPTURE(effectBench, kesmid, &kesmidEffect)->Name("kesmid")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, yorrin, &yorrinEffect)->Name("yorrin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, ostrum, &ostrumEffect)->Name("ostrum")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, bramil, &bramilEffect)->Name("bramil")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, pribel, &pribelEffect)->Name("pribel")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memoryBench, pribel, &pribelEffect)->Name("pribel memory")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

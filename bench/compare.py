@@ -24,9 +24,16 @@ def ours(path):
         report = json.load(f)
     rates = {}
     for b in report["benchmarks"]:
-        if b.get("run_type", "iteration") == "iteration":
+        if b.get("run_type", "iteration") == "iteration" and "MP/s" in b:
             rates[b["run_name"]] = max(rates.get(b["run_name"], 0.0), b["MP/s"])
     return rates
+
+
+def held_megabytes(path, name):
+    """The most memory the named benchmark's effect held while it ran."""
+    with open(path) as f:
+        report = json.load(f)
+    return max(b["heldMB"] for b in report["benchmarks"] if b["run_name"].startswith(name) and "heldMB" in b)
 
 
 def best_seconds(run, repeats, clock=time.process_time):
@@ -50,6 +57,8 @@ def imagemagick(picture, statistic, side, scratch):
 
 
 def imagemagick_operation(picture, operation, scratch):
+    return convert_rate(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
+def convert_rate(picture, operation, scratch):
     """Megapixels per second of a convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
@@ -110,6 +119,9 @@ def main():
     rows.append(("yorrin", "gegl:softglow", gegl(picture, "gegl:softglow", scratch), 1))
     rows.append(("ostrum", "convert -emboss 2", imagemagick_operation(picture, ["-emboss", "2"], scratch), 1))
     rows.append(("ostrum", "gegl:emboss", gegl(picture, "gegl:emboss", scratch), 1))
+    # Flat patches at the defaults: the oil-paint filter with the same window.
+    rows.append(("bramil", "convert -paint 12", convert_rate(picture, ["-paint", "12"], scratch), 1))
+    rows.append(("pribel", "convert -paint 4", convert_rate(picture, ["-paint", "4"], scratch), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -122,6 +134,10 @@ def main():
         rate = tessary[effect]
         print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {floor} MP/s "
               f"{'met' if rate >= floor else 'MISSED'}")
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("bramil", 10), ("pribel", 2)):
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {minimum} MP/s "
+              f"{'met' if rate >= minimum else 'MISSED'}")
+    print(f"pribel holds at most {held_megabytes(sys.argv[1], 'pribel memory'):.1f} MB (level map and pieces)")
 
 
 if __name__ == "__main__":
