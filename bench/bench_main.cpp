@@ -11,6 +11,8 @@
 #include "bench/bench_image.h"
 #include "core/row_window.h"
 #include "effects/dovrak/dovrak.h"
+#include "effects/hesket/hesket.h"
+#include "effects/lumtar/lumtar.h"
 #include "effects/pewlin/pewlin.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
@@ -76,12 +78,19 @@ void modeBench(benchmark::State& state) {
   });
 }
 
-// An effect at its defaults through the host protocol, one row per call.
-void effectBench(benchmark::State& state, const Effect* effect) {
+// An effect through the host protocol, one row per call, at its defaults or
+// with the three sliders given.
+void effectBench(benchmark::State& state, const Effect* effect, std::vector<int> sliders = {}) {
   std::int32_t bufferSpace = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto host = std::make_unique<testkit::TestHost>(testkit::entryOf(*effect), benchImage());
+    if (!sliders.empty()) {
+      EffectParameters& parameters = host->createParameters();
+      parameters.slider1 = static_cast<std::int16_t>(sliders[0]);
+      parameters.slider2 = static_cast<std::int16_t>(sliders[1]);
+      parameters.slider3 = static_cast<std::int16_t>(sliders[2]);
+    }
     state.ResumeTiming();
     if (host->runRepeat() != 0) state.SkipWithError("the run failed");
     bufferSpace = host->record.bufferSpace;
@@ -98,6 +107,11 @@ BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchma
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, lumtar, &lumtarEffect)->Name("lumtar")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, hesket, &hesketEffect)->Name("hesket")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, hesketHeaviest, &hesketEffect, {50, 6, 3})
+    ->Name("hesket L50 strength3")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench
