@@ -43,14 +43,18 @@ def children_seconds():
     return usage.ru_utime + usage.ru_stime
 
 
-def imagemagick(picture, statistic, side, scratch):
-    """Megapixels per second of convert -statistic on one thread, less the
+def convert_rate(picture, scratch, *operation):
+    """Megapixels per second of one convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
     io = best_seconds(convert(), 2, children_seconds)
-    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1, children_seconds) - io
+    seconds = best_seconds(convert(*operation), 1, children_seconds) - io
     return MEGAPIXELS / seconds
+
+
+def imagemagick(picture, statistic, side, scratch):
+    return convert_rate(picture, scratch, "-statistic", statistic, f"{side}x{side}")
 
 
 def opencv(image, operation, side):
@@ -81,6 +85,12 @@ def main():
     for side in (11, 25):
         name = f"modeFilter/{side}"
         rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
+    # The stroke effects beside the filters a user would pick for a drawn or
+    # hatched look: a pencil sketch, and smears along a diagonal.
+    for name, operation, minimum in (("lumtar", ["-sketch", "0x8+135"], 1),
+                                     ("hesket", ["-motion-blur", "0x4+45"], 1),
+                                     ("hesket L50 strength3", ["-motion-blur", "0x25+45"], None)):
+        rows.append((name, "convert " + " ".join(operation), convert_rate(picture, scratch, *operation), minimum))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -88,10 +98,10 @@ def main():
         ratio = rate / peer_rate
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
-    for effect in ("dovrak", "pewlin"):
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("lumtar", 10), ("hesket", 10)):
         rate = tessary[effect]
-        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
-              f"{'met' if rate >= 20 else 'MISSED'}")
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {minimum} MP/s "
+              f"{'met' if rate >= minimum else 'MISSED'}")
 
 
 if __name__ == "__main__":
