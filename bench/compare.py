@@ -60,6 +60,8 @@ def imagemagick_operation(picture, operation, scratch):
     return convert_rate(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
 def convert_rate(picture, operation, scratch):
     """Megapixels per second of a convert operation on one thread, less the
+def convert_rate(picture, scratch, *operation):
+    """Megapixels per second of one convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
@@ -82,6 +84,7 @@ def gegl(picture, operation, scratch):
 
 def imagemagick(picture, statistic, side, scratch):
     return convert_rate(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
+    return convert_rate(picture, scratch, "-statistic", statistic, f"{side}x{side}")
 
 
 def opencv(image, operation, side):
@@ -122,6 +125,12 @@ def main():
     # Flat patches at the defaults: the oil-paint filter with the same window.
     rows.append(("bramil", "convert -paint 12", convert_rate(picture, ["-paint", "12"], scratch), 1))
     rows.append(("pribel", "convert -paint 4", convert_rate(picture, ["-paint", "4"], scratch), 1))
+    # The stroke effects beside the filters a user would pick for a drawn or
+    # hatched look: a pencil sketch, and smears along a diagonal.
+    for name, operation, minimum in (("lumtar", ["-sketch", "0x8+135"], 1),
+                                     ("hesket", ["-motion-blur", "0x4+45"], 1),
+                                     ("hesket L50 strength3", ["-motion-blur", "0x25+45"], None)):
+        rows.append((name, "convert " + " ".join(operation), convert_rate(picture, scratch, *operation), minimum))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -138,6 +147,7 @@ def main():
         print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {minimum} MP/s "
               f"{'met' if rate >= minimum else 'MISSED'}")
     print(f"pribel holds at most {held_megabytes(sys.argv[1], 'pribel memory'):.1f} MB (level map and pieces)")
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("lumtar", 10), ("hesket", 10)):
 
 
 if __name__ == "__main__":
