@@ -11,7 +11,10 @@
 #include "bench/bench_image.h"
 #include "core/row_window.h"
 #include "effects/dovrak/dovrak.h"
+#include "effects/dranth/dranth.h"
 #include "effects/pewlin/pewlin.h"
+#include "effects/quorn/quorn.h"
+#include "effects/tindle/tindle.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -98,6 +101,9 @@ BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchma
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, quorn, &quornEffect)->Name("quorn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, tindle, &tindleEffect)->Name("tindle")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, dranth, &dranthEffect)->Name("dranth")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

@@ -7,7 +7,7 @@ build="g++ cmake make pkg-config libpng-dev libjpeg-dev libtiff-dev"
 case "${1:-}" in
   demo) packages="$build" ;;
   test) packages="$build googletest libgtest-dev libtiff-tools clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xauth" ;;
-  bench) packages="$build libbenchmark-dev imagemagick python3-opencv" ;;
+  bench) packages="$build libbenchmark-dev imagemagick gegl python3-opencv" ;;
   *) echo "usage: $0 demo|test|bench" >&2; exit 2 ;;
 esac
 
