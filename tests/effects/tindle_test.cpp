@@ -79,11 +79,12 @@ TEST(Tindle, MatchesThePlainReference) {
   const Setting settings[] = {{25, 10, 11}, {0, 10, 11}, {50, 20, 25}, {10, 0, 8},
                               {33, 7, 0},   {25, 20, 1}, {40, 3, 17}};
   for (int planes : {1, 3}) {
-    for (auto [width, height] : {std::pair{43, 31}, std::pair{10, 10}}) {
-      const Image source = testImage(width, height, planes, 6);
+    const Image sources[] = {testImage(43, 31, planes, 6), testImage(10, 10, planes, 6),
+                             flatImage(20, 15, planes, 100)};
+    for (const Image& source : sources) {
       for (const Setting& s : settings) {
         EXPECT_EQ(runTindle(source, s).pixels, expectedTindle(source, s).pixels)
-            << "planes " << planes << ", " << width << " x " << height << ", balance " << s.balance
+            << "planes " << planes << ", " << source.width << " x " << source.height << ", balance " << s.balance
             << ", graininess " << s.graininess << ", relief " << s.relief;
       }
     }
