@@ -23,6 +23,9 @@
 #include "effects/hesket/hesket.h"
 #include "effects/lumtar/lumtar.h"
 #include "effects/strokes/diagonal_rank.h"
+#include "effects/dranth/dranth.h"
+#include "effects/quorn/quorn.h"
+#include "effects/tindle/tindle.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -181,6 +184,9 @@ BENCHMARK_CAPTURE(effectBench, hesket, &hesketEffect)->Name("hesket")->Unit(benc
 BENCHMARK_CAPTURE(effectBench, hesketHeaviest, &hesketEffect, {50, 6, 3})
     ->Name("hesket L50 strength3")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, quorn, &quornEffect)->Name("quorn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, tindle, &tindleEffect)->Name("tindle")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, dranth, &dranthEffect)->Name("dranth")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

@@ -8,6 +8,7 @@ so other work on the machine does not tilt the ratios.
 import json
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -85,6 +86,33 @@ def gegl(picture, operation, scratch):
 def imagemagick(picture, statistic, side, scratch):
     return convert_rate(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
     return convert_rate(picture, scratch, "-statistic", statistic, f"{side}x{side}")
+def command_rate(plain, filtered, env=None):
+    """Megapixels per second of a peer's command line, less the time the same
+    command takes to read and write the picture alone."""
+    io = best_seconds(lambda: subprocess.run(plain, check=True, env=env), 2, children_seconds)
+    seconds = best_seconds(lambda: subprocess.run(filtered, check=True, env=env), 1, children_seconds) - io
+def effect_peers(picture, scratch):
+    """The filters a user would pick instead of each textured-media effect,
+    each on one thread: (ours, peer name, MP/s)."""
+    pairs = {
+        "quorn": [("gegl", "gegl:mosaic"), ("convert", "-emboss 1")],
+        "tindle": [("gegl", "gegl:emboss"), ("convert", "-emboss 1")],
+        "dranth": [("gegl", "gegl:texturize-canvas"), ("convert", "-charcoal 1")],
+    }
+    gegl_env = dict(os.environ, GEGL_THREADS="1")
+    rows = []
+    for effect, peers in pairs.items():
+        for tool, operation in peers:
+            if tool == "gegl" and shutil.which("gegl"):
+                plain = ["gegl", "-i", picture, "-o", scratch + ".png"]
+                rate = command_rate(plain, plain + ["--", operation], gegl_env)
+            elif tool == "convert" and shutil.which("convert"):
+                plain = ["convert", "-limit", "thread", "1", picture, scratch]
+                rate = command_rate(plain, plain[:-1] + operation.split() + [scratch])
+            else:
+                continue
+            rows.append((effect, f"{tool} {operation}" if tool == "convert" else operation, rate))
+    return rows
 
 
 def opencv(image, operation, side):
@@ -148,6 +176,16 @@ def main():
               f"{'met' if rate >= minimum else 'MISSED'}")
     print(f"pribel holds at most {held_megabytes(sys.argv[1], 'pribel memory'):.1f} MB (level map and pieces)")
     for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("lumtar", 10), ("hesket", 10)):
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
+              f"{'met' if rate >= 20 else 'MISSED'}")
+    for effect in ("quorn", "tindle", "dranth"):
+        rate = tessary[effect]
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 15 MP/s "
+              f"{'met' if rate >= 15 else 'MISSED'}")
+    for effect, peer, peer_rate in effect_peers(picture, scratch):
+        rate = tessary[effect]
+        ratio = rate / peer_rate
+        print(f"{effect:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  >= 1 {'met' if ratio >= 1 else 'MISSED'}")
 
 
 if __name__ == "__main__":

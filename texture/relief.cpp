@@ -5,6 +5,8 @@ namespace {
 
 // Relief factors above 40, which grow faster than the first forty steps.
 constexpr float steepFactors[] = {1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 7.5f, 10.0f};
+constexpr float sliderFactors[] = {0.0f, 0.2f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f,
+                                   1.5f, 1.7f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
 
 struct Offset {
   int column, row;  // rows grow downwards
@@ -52,6 +54,8 @@ float reliefFactor(int relief) {
   if (relief <= 40) return static_cast<float>(static_cast<double>(0.025f) * relief);
   return steepFactors[(relief > 50 ? 50 : relief) - 41];
 }
+
+float sliderReliefFactor(int relief) { return sliderFactors[relief < 0 ? 0 : relief > 25 ? 25 : relief]; }
 
 void makeReliefTable(float factor, std::int16_t* table) {
   // i x factor is exact in double, so the 0.5 rounds as in extended precision.

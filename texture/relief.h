@@ -14,6 +14,9 @@ constexpr int reliefTableEntries = 766;  // every sum of three samples
 
 // The factor of the Relief setting (0 ... 50).
 float reliefFactor(int relief);
+// The factor of the Relief slider of the effects that shade their own image
+// (0 ... 25): gentle steps up to 1.5, steeper ones to 10.
+float sliderReliefFactor(int relief);
 
 // table[i] = i x factor, rounded.
 void makeReliefTable(float factor, std::int16_t* table);

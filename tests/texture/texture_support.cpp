@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/platform.h"
 #include "texture/texture_source.h"
 
 namespace tessary::testkit {
@@ -113,5 +114,22 @@ int sideSum(const Picture& p, int x, int y, int c, int position, int sign) {
 }
 
 int clampByte(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+
+GreyImage builtInTexture(int type) {
+  const platform::RawResource resource = platform::findResource("TIFF", 17000 + type);
+  return decodeWithLibtiff(writeTemporary("builtin.tif", {resource.data, resource.data + resource.size}));
+}
+
+Picture tiledHeights(const GreyImage& map, const Rect16& rect, bool invert) {
+  const int width = rect.right - rect.left, rows = rect.bottom - rect.top;
+  Picture heights{width, rows, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * rows)};
+  for (int k = 0; k < rows; ++k) {
+    for (int i = 0; i < width; ++i) {
+      const int h = map.at(i % map.width, (rect.top + k) % map.height);
+      heights.bytes[static_cast<std::size_t>(k) * width + i] = static_cast<std::uint8_t>(invert ? 255 - h : h);
+    }
+  }
+  return heights;
+}
 
 }  // namespace tessary::testkit

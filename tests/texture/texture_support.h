@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/filter_record.h"
+
 namespace tessary::testkit {
 
 struct GreyImage {
@@ -25,6 +27,9 @@ std::string writeTemporary(const std::string& name, const std::vector<std::uint8
 // is zero inverted, levels below 8 bits stretched to 0 ... 255.
 GreyImage decodeWithLibtiff(const std::string& path);
 
+// A built-in texture (type 0 ... 3) as libtiff decodes the module's resource.
+GreyImage builtInTexture(int type);
+
 // The loaded height map, row by row.
 GreyImage heightMap();
 
@@ -41,6 +46,10 @@ struct Picture {
 };
 
 Picture randomPicture(int width, int height, int channels, unsigned seed);
+
+// The height map under a filtered rectangle: `map` tiled from image row 0
+// and from the rectangle's left edge, inverted with `invert`.
+Picture tiledHeights(const GreyImage& map, const Rect16& rect, bool invert);
 
 // The sum of the three neighbours of (x, y) towards light position
 // `position` (sign 1), or of the three opposite them (sign -1).

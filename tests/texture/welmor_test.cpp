@@ -40,24 +40,10 @@ Image toImage(const Picture& picture) {
   return image;
 }
 
-GreyImage builtInTexture(int type) {
-  const platform::RawResource resource = platform::findResource("TIFF", 17000 + type);
-  return decodeWithLibtiff(writeTemporary("builtin.tif", {resource.data, resource.data + resource.size}));
-}
-
 // What welmor makes of `source` with a built-in texture at 100 %.
 Image reference(const Image& source, const Rect16& rect, const Texture& texture) {
-  const GreyImage map = builtInTexture(texture.type);
   const int width = rect.right - rect.left, rows = rect.bottom - rect.top;
-  // The tiled texture under the rectangle: anchored to image row 0 and to
-  // the rectangle's left edge.
-  Picture heights{width, rows, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * rows)};
-  for (int k = 0; k < rows; ++k) {
-    for (int i = 0; i < width; ++i) {
-      const int h = map.at(i % map.width, (rect.top + k) % map.height);
-      heights.bytes[static_cast<std::size_t>(k) * width + i] = static_cast<std::uint8_t>(texture.invert ? 255 - h : h);
-    }
-  }
+  const Picture heights = tiledHeights(builtInTexture(texture.type), rect, texture.invert != 0);
   std::int16_t table[reliefTableEntries];
   for (int i = 0; i < reliefTableEntries; ++i) {
     table[i] = static_cast<std::int16_t>(i * static_cast<double>(reliefFactor(texture.relief)) + 0.5);
