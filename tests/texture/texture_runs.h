@@ -4,11 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "core/effect_parameters.h"
-#include "platform/platform.h"
 #include "tests/harness/test_host.h"
 #include "tests/texture/texture_support.h"
 
@@ -33,17 +31,9 @@ inline void storeSettings(TestHost& host, int slider1, int slider2, const Textur
 // pixels from image row `firstRow`: anchored to image row 0 and to the
 // rectangle's left edge; read with its edges reflected.
 inline Picture tiledTexture(int type, int width, int rows, int firstRow, bool invert) {
-  const platform::RawResource resource = platform::findResource("TIFF", 17000 + static_cast<unsigned>(type));
-  const GreyImage map = decodeWithLibtiff(
-      writeTemporary("builtin" + std::to_string(type) + ".tif", {resource.data, resource.data + resource.size}));
-  Picture heights{width, rows, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * rows)};
-  for (int k = 0; k < rows; ++k) {
-    for (int i = 0; i < width; ++i) {
-      const int h = map.at(i % map.width, (firstRow + k) % map.height);
-      heights.bytes[static_cast<std::size_t>(k) * width + i] = static_cast<std::uint8_t>(invert ? 255 - h : h);
-    }
-  }
-  return heights;
+  const Rect16 rect{static_cast<std::int16_t>(firstRow), 0, static_cast<std::int16_t>(firstRow + rows),
+                    static_cast<std::int16_t>(width)};
+  return tiledHeights(builtInTexture(type), rect, invert);
 }
 
 // table[i] = i x factor + 0.5, truncated, formed in double.
