@@ -1,0 +1,177 @@
+// Zarrow through the host protocol, against a plain whole-image reference:
+// both diagonal rank filters, the blurred threshold mask that mixes them,
+// and the table sharpening, each computed pixel by pixel from the image.
+#include <gtest/gtest.h>
+
+#include "effects/zarrow/zarrow.h"
+#include "tests/effects/reference.h"
+
+namespace tessary::testkit {
+namespace {
+
+// Reflection about the edge pixels, repeated for as far as it must reach.
+int reflect(int i, int n) {
+  const int period = 2 * (n - 1);
+  i = ((i % period) + period) % period;
+  return i < n ? i : period - i;
+}
+
+// One channel of the image as a plane.
+Plane channelOf(const Image& image, int c) {
+  Plane p(image.width, image.height);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) p.at(x, y) = image.at(x, y, c);
+  }
+  return p;
+}
+
+// The L-th smallest of the L x 2 band through (x, y): band row k (k from
+// floor(L/2) - L + 1 to floor(L/2)) starts at column x - k - 1 when rising
+// and at x + k - 1 + (L - 1 - 2 floor(L/2)) when falling.
+Plane strokesOf(const Plane& p, int L, bool rising) {
+  Plane out(p.width, p.height);
+  const int h = L / 2;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      std::vector<int> band;
+      for (int k = h - L + 1; k <= h; ++k) {
+        const int start = rising ? x - k - 1 : x + k - 1 + (L - 1 - 2 * h);
+        for (int j = 0; j < 2; ++j) band.push_back(p.at(reflect(start + j, p.width), reflect(y + k, p.height)));
+      }
+      std::sort(band.begin(), band.end());
+      out.at(x, y) = band[L - 1];
+    }
+  }
+  return out;
+}
+
+// The 3 x 3 mean of brightness thresholded at trunc(balance x 2.55).
+Plane maskOf(const Image& source, int balance) {
+  const int threshold = static_cast<int>(double{2.55f} * balance);
+  return meanOf(greyOf(source).map([threshold](int v) { return v < threshold ? 0 : 255; }), 3);
+}
+
+// out = clamp(c + t[4c] - t[up + down + left + right]), t[i] = trunc(i S / 4 + 0.5).
+Plane sharpened(const Plane& p, int sharpness) {
+  auto t = [sharpness](int i) { return static_cast<int>(i * sharpness * 0.25 + 0.5); };
+  Plane out(p.width, p.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const int c = p.at(x, y);
+      const int around = p.mirrored(x - 1, y) + p.mirrored(x + 1, y) + p.mirrored(x, y - 1) + p.mirrored(x, y + 1);
+      out.at(x, y) = std::clamp(c + t(4 * c) - t(around), 0, 255);
+    }
+  }
+  return out;
+}
+
+struct Setting {
+  int balance, length, sharpness;
+};
+
+// The falling strokes where the mask is light, the rising ones where it is
+// dark, mixed in proportion between; then sharpened.
+Image expectedZarrow(const Image& source, const Setting& s, bool sharpen = true) {
+  const Plane mask = maskOf(source, s.balance);
+  Image out(source.width, source.height, source.planes);
+  for (int c = 0; c < source.planes; ++c) {
+    const Plane channel = channelOf(source, c);
+    const Plane rising = strokesOf(channel, s.length, true), falling = strokesOf(channel, s.length, false);
+    Plane mixed(source.width, source.height);
+    for (std::size_t i = 0; i < mixed.values.size(); ++i) {
+      const int m = mask.values[i];
+      mixed.values[i] = (rising.values[i] * (255 - m) + falling.values[i] * m) / 255;
+    }
+    const Plane result = sharpen ? sharpened(mixed, s.sharpness) : mixed;
+    for (int y = 0; y < source.height; ++y) {
+      for (int x = 0; x < source.width; ++x) out.at(x, y, c) = static_cast<std::uint8_t>(result.at(x, y));
+    }
+  }
+  return out;
+}
+
+Image runZarrow(const Image& source, const Setting& s) {
+  TestHost host(entryOf(zarrowEffect), source);
+  EffectParameters& parameters = host.createParameters();
+  parameters.slider1 = static_cast<std::int16_t>(s.balance);
+  parameters.slider2 = static_cast<std::int16_t>(s.length);
+  parameters.slider3 = static_cast<std::int16_t>(s.sharpness);
+  EXPECT_EQ(host.runRepeat(), 0);
+  return host.image;
+}
+
+TEST(Zarrow, MatchesThePlainReference) {
+  for (int planes : {1, 3}) {
+    const Image source = testImage(41, 34, planes, 11);
+    for (const Setting& s : {Setting{50, 15, 3}, Setting{30, 3, 1}, Setting{60, 4, 10}, Setting{45, 9, 0},
+                             Setting{55, 24, 6}, Setting{50, 50, 3}}) {
+      EXPECT_EQ(runZarrow(source, s).pixels, expectedZarrow(source, s).pixels)
+          << "planes " << planes << ", balance " << s.balance << ", length " << s.length << ", sharpness "
+          << s.sharpness;
+    }
+  }
+}
+
+// At L = 50 on a 26-pixel area the band margin (26) is as wide as the row:
+// the margins hold image pixels only, reflected again where one reflection
+// does not reach.
+TEST(Zarrow, MarginAsWideAsTheRowReflectsRepeatedly) {
+  for (int planes : {1, 3}) {
+    for (int height : {26, 31}) {
+      const Image source = testImage(26, height, planes, 12);
+      for (const Setting& s : {Setting{50, 50, 3}, Setting{40, 49, 2}}) {
+        EXPECT_EQ(runZarrow(source, s).pixels, expectedZarrow(source, s).pixels)
+            << "planes " << planes << ", height " << height << ", length " << s.length;
+      }
+    }
+  }
+}
+
+TEST(Zarrow, FlatImageStaysFlat) {
+  for (int planes : {1, 3}) {
+    for (const Setting& s : {Setting{50, 15, 3}, Setting{0, 3, 10}, Setting{100, 50, 10}, Setting{49, 8, 7}}) {
+      const Image source = planes == 1 ? flatImage(30, 27, 1, 137) : colourImage(30, 27, 0x3C8AD2);
+      EXPECT_EQ(runZarrow(source, s).pixels, source.pixels) << "planes " << planes << ", length " << s.length;
+    }
+  }
+}
+
+TEST(Zarrow, SharpnessZeroLeavesTheMixtureUnsharpened) {
+  for (int planes : {1, 3}) {
+    const Image source = testImage(33, 29, planes, 13);
+    const Setting s{50, 7, 0};
+    EXPECT_EQ(runZarrow(source, s).pixels, expectedZarrow(source, s, false).pixels) << "planes " << planes;
+  }
+}
+
+// Balance 0 makes every pixel light (all falling strokes); balance 100 puts
+// the threshold at 254, so an image below it takes only the rising strokes.
+TEST(Zarrow, BalanceExtremesTakeOneDirectionOnly) {
+  const Image source = testImage(32, 30, 1, 14);
+  Image darker = source;
+  for (auto& v : darker.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, 253));
+  const Plane grey = greyOf(source), dark = greyOf(darker);
+  EXPECT_EQ(runZarrow(source, {0, 11, 0}).pixels, greyImage(strokesOf(grey, 11, false)).pixels);
+  EXPECT_EQ(runZarrow(darker, {100, 11, 0}).pixels, greyImage(strokesOf(dark, 11, true)).pixels);
+  EXPECT_EQ(static_cast<int>(double{2.55f} * 100), 254);
+}
+
+TEST(Zarrow, OutputTrailsTheInputByHalfTheBandPlusOneAndEveryRowIsWrittenOnce) {
+  const int height = 40;
+  for (int length : {3, 4, 15, 50}) {
+    const RowTiming timing = timeRows(zarrowEffect, testImage(28, height, 3, 15), 50, length);
+    std::vector<int> rows, calls;
+    for (int y = 0; y < height; ++y) rows.push_back(y), calls.push_back(y + length / 2 + 1);
+    EXPECT_EQ(timing.rows, rows) << "length " << length;
+    EXPECT_EQ(timing.calls, calls) << "length " << length;
+  }
+}
+
+TEST(Zarrow, OutOfRangeStoredValuesAreClamped) {
+  const Image source = testImage(30, 28, 1, 16);
+  EXPECT_EQ(runZarrow(source, {-5, 2, -1}).pixels, expectedZarrow(source, {0, 3, 0}).pixels);
+  EXPECT_EQ(runZarrow(source, {150, 70, 20}).pixels, expectedZarrow(source, {100, 50, 10}).pixels);
+}
+
+}  // namespace
+}  // namespace tessary::testkit
