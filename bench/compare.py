@@ -43,14 +43,18 @@ def children_seconds():
     return usage.ru_utime + usage.ru_stime
 
 
-def imagemagick(picture, statistic, side, scratch):
-    """Megapixels per second of convert -statistic on one thread, less the
+def imagemagick_operation(picture, scratch, *operation):
+    """Megapixels per second of a convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
     io = best_seconds(convert(), 2, children_seconds)
-    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1, children_seconds) - io
+    seconds = best_seconds(convert(*operation), 1, children_seconds) - io
     return MEGAPIXELS / seconds
+
+
+def imagemagick(picture, statistic, side, scratch):
+    return imagemagick_operation(picture, scratch, "-statistic", statistic, f"{side}x{side}")
 
 
 def opencv(image, operation, side):
@@ -82,16 +86,24 @@ def main():
         name = f"modeFilter/{side}"
         rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
 
+    # The effects beside the nearest operation a user would pick instead:
+    # zarrow's diagonal strokes (length 15, and 50) beside a diagonal motion
+    # blur of the same reach, fennow's spray (steps up to 13 pixels at the
+    # default radius) beside convert -spread.
+    for name, operation in (("zarrow", ("-motion-blur", "0x7+45")), ("zarrow L50", ("-motion-blur", "0x25+45")),
+                            ("fennow", ("-spread", "13"))):
+        rows.append((name, "convert " + " ".join(operation), imagemagick_operation(picture, scratch, *operation), 1))
+
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
         rate = tessary[name]
         ratio = rate / peer_rate
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
-    for effect in ("dovrak", "pewlin"):
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("zarrow", 10), ("fennow", 10)):
         rate = tessary[effect]
-        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
-              f"{'met' if rate >= 20 else 'MISSED'}")
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {minimum} MP/s "
+              f"{'met' if rate >= minimum else 'MISSED'}")
 
 
 if __name__ == "__main__":
