@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "effects/fennow/fennow.h"
 #include "effects/fennow/positions.h"
+#include "platform/posix/test_hooks.h"
 #include "tests/effects/reference.h"
 
 namespace tessary::testkit {
@@ -127,7 +128,8 @@ TEST(Fennow, MatchesThePlainReference) {
   // Ranks 5 of 9, 6 of 12, 35 of 69, 23 of 45 and 11 of 21.
   const std::vector<Setting> settings{{0, 0, 7, 5},   {1, 1, 3, 6},   {20, 2, 25, 35}, {12, 3, 7, 23},
                                       {1, 3, 12, 6},  {12, 0, 25, 23}, {4, 2, 18, 11}, {0, 1, 0, 5},
-                                      {20, 3, 22, 35}, {1, 0, 9, 6},  {1, 2, 24, 6},   {12, 1, 17, 23}};
+                                      {20, 3, 22, 35}, {1, 0, 9, 6},  {1, 2, 24, 6},   {12, 1, 17, 23},
+                                      {0, 2, 5, 5},   {0, 3, 7, 5}};
   for (int planes : {1, 3}) {
     const Image source = testImage(34, 30, planes, 21);
     for (const Setting& s : settings) {
@@ -216,6 +218,68 @@ TEST(Fennow, CancelStopsBeforeTheCallDoesAnyWork) {
   EXPECT_TRUE(host.writtenRows.empty());
   EXPECT_EQ(progressCount(), 28);
   EXPECT_EQ(tessary::rand(), RuntimeRand{}.next());  // no position drawn
+}
+
+TEST(Fennow, OutOfRangeStoredValuesAreClamped) {
+  const Image source = testImage(30, 28, 3, 24);
+  EXPECT_EQ(runFennow(source, {-4, -1, -9, 0}).pixels, expectedFennow(source, {0, 0, 0, 5}).pixels);
+  EXPECT_EQ(runFennow(source, {27, 9, 40, 0}).pixels, expectedFennow(source, {20, 3, 25, 35}).pixels);
+}
+
+// Positions and rows are counted from the area's top left corner, wherever
+// it lies in the image; only the area is collected and sampled.
+TEST(Fennow, FiltersOnlyTheSelectedRectangle) {
+  const Image source = testImage(60, 56, 3, 25);
+  const Setting s{12, 2, 20, 23};
+  TestHost host(entryOf(fennowEffect), source);
+  configure(host, s).setRect(7, 11, 44, 50);
+  ASSERT_EQ(host.runRepeat(), 0);
+  Image cut(37, 39, 3);
+  for (int y = 0; y < cut.height; ++y) std::copy_n(source.row(y + 11) + 7 * 3, 37 * 3, cut.row(y));
+  const Image expected = expectedFennow(cut, s);
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < source.width; ++x) {
+      const bool inside = x >= 7 && x < 44 && y >= 11 && y < 50;
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(host.image.at(x, y, c), inside ? expected.at(x - 7, y - 11, c) : source.at(x, y, c)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// bufferSpace = (H + 1)B + 4[(W + 2(floor(n/2) + floor(L/2)))L + (W + K)R + 2M + W].
+TEST(Fennow, DeclaresItsBuffers) {
+  struct Case {
+    int direction, expected;
+  };
+  // W 30, H 28, grey, d 15, M 512.
+  for (const Case& c : {Case{0, 29 * 30 + 4 * (46 * 15 + 31 + 1024 + 30)},
+                        Case{1, 29 * 30 + 4 * (30 + 45 * 3 + 1024 + 30)},
+                        Case{3, 29 * 30 + 4 * (30 + 33 * 15 + 1024 + 30)}}) {
+    TestHost host(entryOf(fennowEffect), testImage(30, 28, 1, 26));
+    ASSERT_EQ(configure(host, {12, c.direction, 7, 0}).call(selectorPrepare), 0);
+    EXPECT_EQ(host.record.bufferSpace, c.expected) << "direction " << c.direction;
+  }
+}
+
+TEST(Fennow, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
+  const int base = platform::test::liveBlockCount();
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    TestHost host(entryOf(fennowEffect), testImage(30, 30, 3, 27));
+    ASSERT_EQ(configure(host, {12, 0, 7, 0}).call(selectorPrepare), 0);
+    platform::test::failAllocation(n);
+    const std::int16_t result = host.call(selectorStart);
+    platform::test::failAllocation(0);
+    host.call(selectorFinish);
+    EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
+    if (result == 0) break;
+    EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
+    ++failures;
+    ASSERT_LT(n, 100);
+  }
+  // The output and position rows, the image, a 1-row and a 15-row ring, two histograms.
+  EXPECT_EQ(failures, 1 + 1 + 1 + 1 + 15 + 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/zarrow/zarrow.h"
+#include "platform/posix/test_hooks.h"
 #include "tests/effects/reference.h"
 
 namespace tessary::testkit {
@@ -90,13 +91,17 @@ Image expectedZarrow(const Image& source, const Setting& s, bool sharpen = true)
   return out;
 }
 
-Image runZarrow(const Image& source, const Setting& s) {
-  TestHost host(entryOf(zarrowEffect), source);
+TestHost& configure(TestHost& host, const Setting& s) {
   EffectParameters& parameters = host.createParameters();
   parameters.slider1 = static_cast<std::int16_t>(s.balance);
   parameters.slider2 = static_cast<std::int16_t>(s.length);
   parameters.slider3 = static_cast<std::int16_t>(s.sharpness);
-  EXPECT_EQ(host.runRepeat(), 0);
+  return host;
+}
+
+Image runZarrow(const Image& source, const Setting& s) {
+  TestHost host(entryOf(zarrowEffect), source);
+  EXPECT_EQ(configure(host, s).runRepeat(), 0);
   return host.image;
 }
 
@@ -171,6 +176,56 @@ TEST(Zarrow, OutOfRangeStoredValuesAreClamped) {
   const Image source = testImage(30, 28, 1, 16);
   EXPECT_EQ(runZarrow(source, {-5, 2, -1}).pixels, expectedZarrow(source, {0, 3, 0}).pixels);
   EXPECT_EQ(runZarrow(source, {150, 70, 20}).pixels, expectedZarrow(source, {100, 50, 10}).pixels);
+}
+
+// The band's rows and the counters that place it are counted from the
+// area's top row, wherever it lies in the image.
+TEST(Zarrow, FiltersOnlyTheSelectedRectangle) {
+  const Image source = testImage(60, 56, 3, 17);
+  const Setting s{50, 12, 3};
+  TestHost host(entryOf(zarrowEffect), source);
+  configure(host, s).setRect(7, 11, 44, 50);
+  ASSERT_EQ(host.runRepeat(), 0);
+  Image cut(37, 39, 3);
+  for (int y = 0; y < cut.height; ++y) std::copy_n(source.row(y + 11) + 7 * 3, 37 * 3, cut.row(y));
+  const Image expected = expectedZarrow(cut, s);
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < source.width; ++x) {
+      const bool inside = x >= 7 && x < 44 && y >= 11 && y < 50;
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(host.image.at(x, y, c), inside ? expected.at(x - 7, y - 11, c) : source.at(x, y, c)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// bufferSpace = 2L(B + 2P(floor(L/2) + 1)) + 3(W + 3) + W(floor(L/2) - 1) + 8B + 6P.
+TEST(Zarrow, DeclaresItsBuffers) {
+  TestHost host(entryOf(zarrowEffect), testImage(30, 28, 3, 18));
+  ASSERT_EQ(configure(host, {50, 15, 3}).call(selectorPrepare), 0);
+  EXPECT_EQ(host.record.bufferSpace, 30 * (90 + 48) + 99 + 180 + 720 + 18);
+}
+
+TEST(Zarrow, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
+  for (int length : {3, 50}) {
+    const int base = platform::test::liveBlockCount();
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      TestHost host(entryOf(zarrowEffect), testImage(30, 30, 3, 19));
+      ASSERT_EQ(configure(host, {50, length, 3}).call(selectorPrepare), 0);
+      platform::test::failAllocation(n);
+      const std::int16_t result = host.call(selectorStart);
+      platform::test::failAllocation(0);
+      host.call(selectorFinish);
+      EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
+      if (result == 0) break;
+      EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
+      ++failures;
+      ASSERT_LT(n, 500);
+    }
+    // Two rings of L rows, 3 + 3 rows, the mask delay and 5 work rows.
+    EXPECT_EQ(failures, 2 * length + 6 + length / 2 - 1 + 5) << "length " << length;
+  }
 }
 
 }  // namespace
