@@ -12,6 +12,8 @@
 #include "core/row_window.h"
 #include "effects/dovrak/dovrak.h"
 #include "effects/fennow/fennow.h"
+#include "effects/hesket/hesket.h"
+#include "effects/lumtar/lumtar.h"
 #include "effects/pewlin/pewlin.h"
 #include "effects/zarrow/zarrow.h"
 #include "imageops/row_ops.h"
@@ -78,12 +80,19 @@ void modeBench(benchmark::State& state) {
   });
 }
 
-// An effect at its defaults through the host protocol, one row per call.
-void effectBench(benchmark::State& state, const Effect* effect) {
+// An effect through the host protocol, one row per call, at its defaults or
+// with the three sliders given.
+void effectBench(benchmark::State& state, const Effect* effect, std::vector<int> sliders = {}) {
   std::int32_t bufferSpace = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto host = std::make_unique<testkit::TestHost>(testkit::entryOf(*effect), benchImage());
+    if (!sliders.empty()) {
+      EffectParameters& parameters = host->createParameters();
+      parameters.slider1 = static_cast<std::int16_t>(sliders[0]);
+      parameters.slider2 = static_cast<std::int16_t>(sliders[1]);
+      parameters.slider3 = static_cast<std::int16_t>(sliders[2]);
+    }
     state.ResumeTiming();
     if (host->runRepeat() != 0) state.SkipWithError("the run failed");
     bufferSpace = host->record.bufferSpace;
@@ -95,31 +104,18 @@ void effectBench(benchmark::State& state, const Effect* effect) {
   state.counters["bufferSpace"] = bufferSpace;
 }
 
-// The same with the three controls set.
-void effectSettingsBench(benchmark::State& state, const Effect* effect, int slider1, int slider2, int slider3) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto host = std::make_unique<testkit::TestHost>(testkit::entryOf(*effect), benchImage());
-    EffectParameters& parameters = host->createParameters();
-    parameters.slider1 = static_cast<std::int16_t>(slider1);
-    parameters.slider2 = static_cast<std::int16_t>(slider2);
-    parameters.slider3 = static_cast<std::int16_t>(slider3);
-    state.ResumeTiming();
-    if (host->runRepeat() != 0) state.SkipWithError("the run failed");
-    state.PauseTiming();
-    host.reset();
-    state.ResumeTiming();
-  }
-  state.counters["MP/s"] = benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
-}
-
 BENCHMARK(boxMeanBench)->Name("boxMean")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, lumtar, &lumtarEffect)->Name("lumtar")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, hesket, &hesketEffect)->Name("hesket")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, hesketHeaviest, &hesketEffect, {50, 6, 3})
+    ->Name("hesket L50 strength3")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, zarrow, &zarrowEffect)->Name("zarrow")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectSettingsBench, zarrow L50, &zarrowEffect, 50, 50, 3)
+BENCHMARK_CAPTURE(effectBench, zarrowHeaviest, &zarrowEffect, {50, 50, 3})
     ->Name("zarrow L50")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, fennow, &fennowEffect)->Name("fennow")->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 namespace tessary {
 
 constexpr int maxBandLength = 50;
+constexpr int maxBandWidth = 3;
 
 // Direction 0: rows below the centre are taken further left (lower left to
 // upper right). Direction 1: rows below the centre are taken further right.
@@ -27,8 +28,8 @@ int bandMargin(int L, int n);
 void bandStarts(int L, int direction, const Rect16& rect, std::int32_t readyRow, int* starts);
 
 // out[x] = the smallest v with at least r of the L x n band values of pixel x
-// at or below it (1 <= r <= L n), for W grey pixels; readyRow is the
-// window's ready counter, one past the row produced. Returns 1.
+// at or below it (L <= 50, n <= 3, 1 <= r <= L n), for W grey pixels;
+// readyRow is the window's ready counter, one past the row produced. Returns 1.
 int diagonalRank(int L, int n, int direction, int r, int W, const Rect16& rect, std::int32_t readyRow,
                  std::uint8_t* out, const std::uint8_t* const* ring);
 // The same for W interleaved RGB pixels, each channel on its own.

@@ -136,14 +136,15 @@ inline Image colourImage(int width, int height, std::uint32_t colour) {
   return image;
 }
 
-// Runs `effect` over `source` with the two stored sliders and the host
-// colours given; returns the filtered image.
+// Runs `effect` over `source` with the stored sliders and the host colours
+// given; returns the filtered image.
 inline Image runEffect(const Effect& effect, const Image& source, int slider1, int slider2, std::uint32_t foreground,
-                       std::uint32_t background) {
+                       std::uint32_t background, int slider3 = 0) {
   TestHost host(entryOf(effect), source);
   EffectParameters& parameters = host.createParameters();
   parameters.slider1 = static_cast<std::int16_t>(slider1);
   parameters.slider2 = static_cast<std::int16_t>(slider2);
+  parameters.slider3 = static_cast<std::int16_t>(slider3);
   host.setColours(foreground, background);
   EXPECT_EQ(host.runRepeat(), 0);
   return host.image;
@@ -154,12 +155,13 @@ struct RowTiming {
   std::vector<int> calls;  // the continue call (from 0) that wrote each
 };
 
-// Runs `effect` with the two stored sliders one continue call at a time.
-inline RowTiming timeRows(const Effect& effect, const Image& source, int slider1, int slider2) {
+// Runs `effect` with the stored sliders one continue call at a time.
+inline RowTiming timeRows(const Effect& effect, const Image& source, int slider1, int slider2, int slider3 = 0) {
   TestHost host(entryOf(effect), source);
   EffectParameters& parameters = host.createParameters();
   parameters.slider1 = static_cast<std::int16_t>(slider1);
   parameters.slider2 = static_cast<std::int16_t>(slider2);
+  parameters.slider3 = static_cast<std::int16_t>(slider3);
   RowTiming timing;
   EXPECT_EQ(host.call(selectorPrepare), 0);
   EXPECT_EQ(host.call(selectorStart), 0);

@@ -1,53 +1,19 @@
-// The diagonal rank filter against a plain reference that reads each band
-// from the whole image (rows mirrored about the edge rows, columns mirrored
-// repeatedly about the edge columns), hand-worked bands, and the pair average.
+// The diagonal rank filter through its row window, against the plain
+// whole-image reference and hand-worked bands; the pair average.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "core/memory.h"
 #include "effects/strokes/band_filter.h"
 #include "effects/strokes/diagonal_rank.h"
-#include "tests/effects/reference.h"
+#include "tests/effects/band_reference.h"
 
 namespace tessary::testkit {
 namespace {
 
-// i reflected about 0 and n - 1 as often as needed (period 2(n - 1)).
-int reflect(int i, int n) {
-  const int period = 2 * (n - 1);
-  i = ((i % period) + period) % period;
-  return i < n ? i : period - i;
-}
-
-// The band of pixel (x, y): row offsets k = floor(L/2) - L + 1 ... floor(L/2);
-// rising rows start at image column x - k - floor(n/2), falling rows at
-// x + k - floor(n/2) + (L - 1 - 2 floor(L/2)).
-std::vector<int> bandOf(const Image& image, int L, int n, int direction, int x, int y, int c) {
-  const int h = L / 2;
-  std::vector<int> values;
-  for (int k = h - L + 1; k <= h; ++k) {
-    const int first = direction == bandRising ? x - k - n / 2 : x + k - n / 2 + (L - 1 - 2 * h);
-    for (int j = 0; j < n; ++j) {
-      values.push_back(image.at(reflect(first + j, image.width), reflect(y + k, image.height), c));
-    }
-  }
-  return values;
-}
-
 Image expectedRank(const Image& image, int L, int n, int direction, int r) {
-  Image out(image.width, image.height, image.planes);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      for (int c = 0; c < image.planes; ++c) {
-        std::vector<int> band = bandOf(image, L, n, direction, x, y, c);
-        std::nth_element(band.begin(), band.begin() + (r - 1), band.end());
-        out.at(x, y, c) = static_cast<std::uint8_t>(band[r - 1]);
-      }
-    }
-  }
-  return out;
+  return perChannel(image, [&](const Plane& p) { return bandRankOf(p, L, n, direction, r); });
 }
 
 // Feeds the image through a band filter stage over rows 7 ... 7 + height - 1,
@@ -169,7 +135,7 @@ TEST(DiagonalRank, MaximumAndMinimumAlongTheBand) {
     const Image low = runBand(source, 7, 1, direction, 1), high = runBand(source, 7, 1, direction, 7);
     for (int y = 0; y < 30; ++y) {
       for (int x = 0; x < 30; ++x) {
-        const std::vector<int> band = bandOf(source, 7, 1, direction, x, y, 0);
+        const std::vector<int> band = bandOf(planeOf(source, 0), 7, 1, direction, x, y);
         EXPECT_EQ(low.at(x, y), *std::min_element(band.begin(), band.end()));
         EXPECT_EQ(high.at(x, y), *std::max_element(band.begin(), band.end()));
       }
