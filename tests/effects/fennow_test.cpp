@@ -9,6 +9,7 @@
 #include "effects/fennow/fennow.h"
 #include "effects/fennow/positions.h"
 #include "platform/posix/test_hooks.h"
+#include "tests/effects/band_reference.h"
 #include "tests/effects/reference.h"
 
 namespace tessary::testkit {
@@ -26,12 +27,6 @@ struct RuntimeRand {
 constexpr float sprayFactor[26] = {0.06f, 0.08f, 0.1f, 0.12f, 0.14f, 0.16f, 0.18f, 0.2f, 0.22f,
                                    0.24f, 0.26f, 0.28f, 0.3f,  0.32f, 0.34f, 0.36f, 0.38f, 0.4f,
                                    0.5f,  0.6f,  0.7f,  0.8f,  1.0f,  1.5f,  2.0f, 2.5f};
-
-int reflect(int i, int n) {
-  const int period = 2 * (n - 1);
-  i = ((i % period) + period) % period;
-  return i < n ? i : period - i;
-}
 
 struct Point {
   int x, y;

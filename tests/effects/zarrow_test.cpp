@@ -5,46 +5,14 @@
 
 #include "effects/zarrow/zarrow.h"
 #include "platform/posix/test_hooks.h"
+#include "tests/effects/band_reference.h"
 #include "tests/effects/reference.h"
 
 namespace tessary::testkit {
 namespace {
 
-// Reflection about the edge pixels, repeated for as far as it must reach.
-int reflect(int i, int n) {
-  const int period = 2 * (n - 1);
-  i = ((i % period) + period) % period;
-  return i < n ? i : period - i;
-}
-
-// One channel of the image as a plane.
-Plane channelOf(const Image& image, int c) {
-  Plane p(image.width, image.height);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) p.at(x, y) = image.at(x, y, c);
-  }
-  return p;
-}
-
-// The L-th smallest of the L x 2 band through (x, y): band row k (k from
-// floor(L/2) - L + 1 to floor(L/2)) starts at column x - k - 1 when rising
-// and at x + k - 1 + (L - 1 - 2 floor(L/2)) when falling.
-Plane strokesOf(const Plane& p, int L, bool rising) {
-  Plane out(p.width, p.height);
-  const int h = L / 2;
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      std::vector<int> band;
-      for (int k = h - L + 1; k <= h; ++k) {
-        const int start = rising ? x - k - 1 : x + k - 1 + (L - 1 - 2 * h);
-        for (int j = 0; j < 2; ++j) band.push_back(p.at(reflect(start + j, p.width), reflect(y + k, p.height)));
-      }
-      std::sort(band.begin(), band.end());
-      out.at(x, y) = band[L - 1];
-    }
-  }
-  return out;
-}
+// The lower median of the L x 2 band.
+Plane strokesOf(const Plane& p, int L, int direction) { return bandRankOf(p, L, 2, direction, L); }
 
 // The 3 x 3 mean of brightness thresholded at trunc(balance x 2.55).
 Plane maskOf(const Image& source, int balance) {
@@ -76,17 +44,14 @@ Image expectedZarrow(const Image& source, const Setting& s, bool sharpen = true)
   const Plane mask = maskOf(source, s.balance);
   Image out(source.width, source.height, source.planes);
   for (int c = 0; c < source.planes; ++c) {
-    const Plane channel = channelOf(source, c);
-    const Plane rising = strokesOf(channel, s.length, true), falling = strokesOf(channel, s.length, false);
+    const Plane channel = planeOf(source, c);
+    const Plane rising = strokesOf(channel, s.length, bandRising), falling = strokesOf(channel, s.length, bandFalling);
     Plane mixed(source.width, source.height);
     for (std::size_t i = 0; i < mixed.values.size(); ++i) {
       const int m = mask.values[i];
       mixed.values[i] = (rising.values[i] * (255 - m) + falling.values[i] * m) / 255;
     }
-    const Plane result = sharpen ? sharpened(mixed, s.sharpness) : mixed;
-    for (int y = 0; y < source.height; ++y) {
-      for (int x = 0; x < source.width; ++x) out.at(x, y, c) = static_cast<std::uint8_t>(result.at(x, y));
-    }
+    putPlane(sharpen ? sharpened(mixed, s.sharpness) : mixed, out, c);
   }
   return out;
 }
@@ -156,8 +121,8 @@ TEST(Zarrow, BalanceExtremesTakeOneDirectionOnly) {
   Image darker = source;
   for (auto& v : darker.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, 253));
   const Plane grey = greyOf(source), dark = greyOf(darker);
-  EXPECT_EQ(runZarrow(source, {0, 11, 0}).pixels, greyImage(strokesOf(grey, 11, false)).pixels);
-  EXPECT_EQ(runZarrow(darker, {100, 11, 0}).pixels, greyImage(strokesOf(dark, 11, true)).pixels);
+  EXPECT_EQ(runZarrow(source, {0, 11, 0}).pixels, greyImage(strokesOf(grey, 11, bandFalling)).pixels);
+  EXPECT_EQ(runZarrow(darker, {100, 11, 0}).pixels, greyImage(strokesOf(dark, 11, bandRising)).pixels);
   EXPECT_EQ(static_cast<int>(double{2.55f} * 100), 254);
 }
 
