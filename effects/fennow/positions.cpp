@@ -28,13 +28,12 @@ struct RunningRank {
     value = v;
     below = sum;
   }
-  void remove(int v) {
-    --counts[v];
-    if (v < value) --below;
-  }
-  void add(int v) {
-    ++counts[v];
-    if (v < value) ++below;
+  // One value leaves the window and one enters (without a branch on either:
+  // the values are random).
+  void exchange(int leaving, int entering) {
+    --counts[leaving];
+    ++counts[entering];
+    below += static_cast<std::uint32_t>(entering < value) - static_cast<std::uint32_t>(leaving < value);
   }
   // Walks the value to the k-th smallest after the window moved.
   void settle(std::uint32_t k) {
@@ -93,10 +92,8 @@ void rankPositions(int count, const Position* const* rows, int span, int k, int 
   for (int x = 1; x < W; ++x) {
     for (int i = 0; i < count; ++i) {
       const Position leaving = rows[i][x - 1], entering = rows[i][x - 1 + span];
-      rx.remove(leaving.x);
-      ry.remove(leaving.y);
-      rx.add(entering.x);
-      ry.add(entering.y);
+      rx.exchange(leaving.x, entering.x);
+      ry.exchange(leaving.y, entering.y);
     }
     rx.settle(wanted);
     ry.settle(wanted);
