@@ -7,6 +7,8 @@
 namespace tessary {
 namespace {
 
+// One draw: the coordinate moved by scatterTable[v >> 9], up on an odd draw
+// and down on an even one, kept within 0 ... M - 1.
 int sprayed(int centre, int M, const std::uint8_t* scatterTable) {
   const int v = rand();
   const int step = scatterTable[v >> 9];
