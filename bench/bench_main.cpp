@@ -15,6 +15,7 @@
 #include "effects/hesket/hesket.h"
 #include "effects/lumtar/lumtar.h"
 #include "effects/pewlin/pewlin.h"
+#include "effects/strokes/diagonal_rank.h"
 #include "effects/zarrow/zarrow.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
@@ -80,6 +81,29 @@ void modeBench(benchmark::State& state) {
   });
 }
 
+// The rising diagonal rank filter, L x n, rank r, over the three planes: the
+// cost should not depend on r.
+void diagonalRankBench(benchmark::State& state) {
+  const int L = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+  const int r = static_cast<int>(state.range(2));
+  std::vector<std::vector<std::uint8_t>> planes[3];
+  for (int c = 0; c < 3; ++c) planes[c] = paddedPlane(c, bandMargin(L, n));
+  std::vector<std::uint8_t> out(imageWidth);
+  const Rect16 rect{0, 0, static_cast<std::int16_t>(imageHeight), static_cast<std::int16_t>(imageWidth)};
+  const std::uint8_t* ring[maxBandLength];
+  for (auto _ : state) {
+    for (const auto& plane : planes) {
+      for (int y = 0; y < imageHeight; ++y) {
+        // Image row y' of the window lives in ring slot y' mod L.
+        for (int k = L / 2 - L + 1; k <= L / 2; ++k) ring[(y + k + L) % L] = plane[mirror(y + k, imageHeight)].data();
+        diagonalRank(L, n, bandRising, r, imageWidth, rect, y + 1, out.data(), ring);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["MP/s"] = benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
 // An effect through the host protocol, one row per call, at its defaults or
 // with the three sliders given.
 void effectBench(benchmark::State& state, const Effect* effect, std::vector<int> sliders = {}) {
@@ -107,6 +131,13 @@ void effectBench(benchmark::State& state, const Effect* effect, std::vector<int>
 BENCHMARK(boxMeanBench)->Name("boxMean")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(diagonalRankBench)
+    ->Name("diagonalRank")
+    ->Args({15, 2, 1})
+    ->Args({15, 2, 15})
+    ->Args({15, 2, 30})
+    ->Args({50, 1, 25})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, lumtar, &lumtarEffect)->Name("lumtar")->Unit(benchmark::kMillisecond);

@@ -43,8 +43,8 @@ def children_seconds():
     return usage.ru_utime + usage.ru_stime
 
 
-def imagemagick_operation(picture, scratch, *operation):
-    """Megapixels per second of a convert operation on one thread, less the
+def convert_rate(picture, scratch, *operation):
+    """Megapixels per second of one convert operation on one thread, less the
     time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
@@ -54,7 +54,7 @@ def imagemagick_operation(picture, scratch, *operation):
 
 
 def imagemagick(picture, statistic, side, scratch):
-    return imagemagick_operation(picture, scratch, "-statistic", statistic, f"{side}x{side}")
+    return convert_rate(picture, scratch, "-statistic", statistic, f"{side}x{side}")
 
 
 def opencv(image, operation, side):
@@ -85,14 +85,18 @@ def main():
     for side in (11, 25):
         name = f"modeFilter/{side}"
         rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
-
-    # The effects beside the nearest operation a user would pick instead:
-    # zarrow's diagonal strokes (length 15, and 50) beside a diagonal motion
-    # blur of the same reach, fennow's spray (steps up to 13 pixels at the
-    # default radius) beside convert -spread.
-    for name, operation in (("zarrow", ("-motion-blur", "0x7+45")), ("zarrow L50", ("-motion-blur", "0x25+45")),
-                            ("fennow", ("-spread", "13"))):
-        rows.append((name, "convert " + " ".join(operation), imagemagick_operation(picture, scratch, *operation), 1))
+    # The stroke effects beside the filters a user would pick for a drawn or
+    # hatched look: a pencil sketch, and smears along a diagonal.
+    for name, operation, minimum in (("lumtar", ["-sketch", "0x8+135"], 1),
+                                     ("hesket", ["-motion-blur", "0x4+45"], 1),
+                                     ("hesket L50 strength3", ["-motion-blur", "0x25+45"], None)):
+        rows.append((name, "convert " + " ".join(operation), convert_rate(picture, scratch, *operation), minimum))
+    # zarrow's strokes (length 15, and 50) beside a diagonal smear of the same
+    # reach; fennow's spray (steps up to 13 pixels at its defaults) beside a
+    # random spread of the same reach.
+    for name, operation in (("zarrow", ["-motion-blur", "0x7+45"]), ("zarrow L50", ["-motion-blur", "0x25+45"]),
+                            ("fennow", ["-spread", "13"])):
+        rows.append((name, "convert " + " ".join(operation), convert_rate(picture, scratch, *operation), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -100,7 +104,8 @@ def main():
         ratio = rate / peer_rate
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
-    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("zarrow", 10), ("fennow", 10)):
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("lumtar", 10), ("hesket", 10), ("zarrow", 10),
+                            ("fennow", 10)):
         rate = tessary[effect]
         print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {minimum} MP/s "
               f"{'met' if rate >= minimum else 'MISSED'}")

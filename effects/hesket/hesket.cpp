@@ -58,10 +58,12 @@ void prepareHesket() {
 }
 
 void finishHesket() {
-  for (HatchPass& p : hesket.pass) p.rising.release();
-  for (HatchPass& p : hesket.pass) p.falling.release();
-  for (HatchPass& p : hesket.pass) p.boxWindow.release();
-  for (HatchPass& p : hesket.pass) p.sharpenWindow.release();
+  for (HatchPass& p : hesket.pass) {
+    p.rising.release();
+    p.falling.release();
+    p.boxWindow.release();
+    p.sharpenWindow.release();
+  }
   freeRows(3, hesket.work);
 }
 

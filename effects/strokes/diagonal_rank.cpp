@@ -61,7 +61,7 @@ bool hasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-const bool wideBlocks = hasAvx2();
+bool wideBlocks = hasAvx2();
 
 // The same for the single byte at `offset`.
 void selectByte(const std::uint8_t* const* values, int count, int offset, int r, std::uint8_t* out) {
@@ -126,5 +126,9 @@ int pairAverage(const std::uint8_t* a, std::uint8_t* b, int length) {
   for (int i = 0; i < length; ++i) b[i] = static_cast<std::uint8_t>((a[i] + b[i]) >> 1);
   return 1;
 }
+
+namespace test {
+void limitRankToSse2(bool limit) { wideBlocks = !limit && hasAvx2(); }
+}  // namespace test
 
 }  // namespace tessary

@@ -39,4 +39,9 @@ int diagonalRankRgb(int L, int n, int direction, int r, int W, const Rect16& rec
 // b[i] = (a[i] + b[i]) >> 1 for the `length` bytes (halves round down). Returns 1.
 int pairAverage(const std::uint8_t* a, std::uint8_t* b, int length);
 
+namespace test {
+// Keeps the rank filters to the SSE2 code even where AVX2 is available.
+void limitRankToSse2(bool limit);
+}  // namespace test
+
 }  // namespace tessary

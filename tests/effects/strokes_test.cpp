@@ -63,16 +63,21 @@ const Band bands[] = {
     {2, 3, bandFalling, 6},  {7, 2, bandRising, 1},   {7, 2, bandFalling, 14},
 };
 
+// Rows of 41 and 123 bytes: wide blocks, narrow blocks and single bytes.
 TEST(DiagonalRank, MatchesThePlainReference) {
-  for (int planes : {1, 3}) {
-    const Image source = testImage(41, 33, planes, 11);
-    for (const Band& b : bands) {
-      EXPECT_EQ(runBand(source, b.L, b.n, b.direction, b.r).pixels,
-                expectedRank(source, b.L, b.n, b.direction, b.r).pixels)
-          << "planes " << planes << ", L " << b.L << ", n " << b.n << ", direction " << b.direction << ", rank "
-          << b.r;
+  for (bool sse2 : {false, true}) {
+    test::limitRankToSse2(sse2);
+    for (int planes : {1, 3}) {
+      const Image source = testImage(41, 33, planes, 11);
+      for (const Band& b : bands) {
+        EXPECT_EQ(runBand(source, b.L, b.n, b.direction, b.r).pixels,
+                  expectedRank(source, b.L, b.n, b.direction, b.r).pixels)
+            << "planes " << planes << ", L " << b.L << ", n " << b.n << ", direction " << b.direction << ", rank "
+            << b.r << (sse2 ? ", SSE2" : "");
+      }
     }
   }
+  test::limitRankToSse2(false);
 }
 
 TEST(DiagonalRank, MarginsAsWideAsTheRowMirrorRepeatedly) {
