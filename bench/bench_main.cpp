@@ -20,12 +20,14 @@
 #include "effects/pewlin/pewlin.h"
 #include "effects/yorrin/yorrin.h"
 #include "effects/pribel/pribel.h"
+#include "effects/fennow/fennow.h"
 #include "effects/hesket/hesket.h"
 #include "effects/lumtar/lumtar.h"
 #include "effects/strokes/diagonal_rank.h"
 #include "effects/dranth/dranth.h"
 #include "effects/quorn/quorn.h"
 #include "effects/tindle/tindle.h"
+#include "effects/zarrow/zarrow.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -187,6 +189,11 @@ BENCHMARK_CAPTURE(effectBench, hesketHeaviest, &hesketEffect, {50, 6, 3})
 BENCHMARK_CAPTURE(effectBench, quorn, &quornEffect)->Name("quorn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, tindle, &tindleEffect)->Name("tindle")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dranth, &dranthEffect)->Name("dranth")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, zarrow, &zarrowEffect)->Name("zarrow")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, zarrowHeaviest, &zarrowEffect, {50, 50, 3})
+    ->Name("zarrow L50")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, fennow, &fennowEffect)->Name("fennow")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

@@ -159,6 +159,12 @@ def main():
                                      ("hesket", ["-motion-blur", "0x4+45"], 1),
                                      ("hesket L50 strength3", ["-motion-blur", "0x25+45"], None)):
         rows.append((name, "convert " + " ".join(operation), convert_rate(picture, scratch, *operation), minimum))
+    # zarrow's strokes (length 15, and 50) beside a diagonal smear of the same
+    # reach; fennow's spray (steps up to 13 pixels at its defaults) beside a
+    # random spread of the same reach.
+    for name, operation in (("zarrow", ["-motion-blur", "0x7+45"]), ("zarrow L50", ["-motion-blur", "0x25+45"]),
+                            ("fennow", ["-spread", "13"])):
+        rows.append((name, "convert " + " ".join(operation), convert_rate(picture, scratch, *operation), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -168,6 +174,8 @@ def main():
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
     for effect, floor in (("dovrak", 20), ("pewlin", 20), ("orvale", 15), ("kesmid", 15)):
     for effect, floor in (("dovrak", 20), ("pewlin", 20), ("yorrin", 15), ("ostrum", 15)):
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("lumtar", 10), ("hesket", 10), ("zarrow", 10),
+                            ("fennow", 10)):
         rate = tessary[effect]
         print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {floor} MP/s "
               f"{'met' if rate >= floor else 'MISSED'}")
