@@ -14,19 +14,19 @@
 #include "core/row_window.h"
 #include "effects/bramil/bramil.h"
 #include "effects/dovrak/dovrak.h"
+#include "effects/dranth/dranth.h"
+#include "effects/fennow/fennow.h"
+#include "effects/hesket/hesket.h"
 #include "effects/kesmid/kesmid.h"
+#include "effects/lumtar/lumtar.h"
 #include "effects/orvale/orvale.h"
 #include "effects/ostrum/ostrum.h"
 #include "effects/pewlin/pewlin.h"
-#include "effects/yorrin/yorrin.h"
 #include "effects/pribel/pribel.h"
-#include "effects/fennow/fennow.h"
-#include "effects/hesket/hesket.h"
-#include "effects/lumtar/lumtar.h"
-#include "effects/strokes/diagonal_rank.h"
-#include "effects/dranth/dranth.h"
 #include "effects/quorn/quorn.h"
+#include "effects/strokes/diagonal_rank.h"
 #include "effects/tindle/tindle.h"
+#include "effects/yorrin/yorrin.h"
 #include "effects/zarrow/zarrow.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
@@ -174,26 +174,27 @@ BENCHMARK(diagonalRankBench)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, orvale, &orvaleEffect)->Name("orvale")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, kesmid, &kesmidEffect)->Name("kesmid")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, yorrin, &yorrinEffect)->Name("yorrin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, ostrum, &ostrumEffect)->Name("ostrum")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, bramil, &bramilEffect)->Name("bramil")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, pribel, &pribelEffect)->Name("pribel")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(memoryBench, pribel, &pribelEffect)->Name("pribel memory")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, orvale, &orvaleEffect)->Name("orvale")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, kesmid, &kesmidEffect)->Name("kesmid")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, dranth, &dranthEffect)->Name("dranth")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, quorn, &quornEffect)->Name("quorn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, tindle, &tindleEffect)->Name("tindle")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, lumtar, &lumtarEffect)->Name("lumtar")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, hesket, &hesketEffect)->Name("hesket")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, zarrow, &zarrowEffect)->Name("zarrow")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, fennow, &fennowEffect)->Name("fennow")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, bramil, &bramilEffect)->Name("bramil")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, pribel, &pribelEffect)->Name("pribel")->Unit(benchmark::kMillisecond);
+// The heaviest settings of the long-band stroke effects, and what pribel holds.
 BENCHMARK_CAPTURE(effectBench, hesketHeaviest, &hesketEffect, {50, 6, 3})
     ->Name("hesket L50 strength3")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, quorn, &quornEffect)->Name("quorn")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, tindle, &tindleEffect)->Name("tindle")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, dranth, &dranthEffect)->Name("dranth")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, zarrow, &zarrowEffect)->Name("zarrow")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, zarrowHeaviest, &zarrowEffect, {50, 50, 3})
     ->Name("zarrow L50")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(effectBench, fennow, &fennowEffect)->Name("fennow")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memoryBench, pribel, &pribelEffect)->Name("pribel memory")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench

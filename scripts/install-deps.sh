@@ -11,8 +11,6 @@ case "${1:-}" in
     packages="$packages g++-mingw-w64-x86-64 wine wine64 xvfb xauth"
     # wine32 only where 32-bit programs can execute: elsewhere its tests are skipped.
     if "$(dirname "$0")/runs-32bit.sh" --quiet; then packages="$packages wine32:i386"; fi ;;
-  bench) packages="$build libbenchmark-dev imagemagick python3-opencv" ;;
-  test) packages="$build googletest libgtest-dev libtiff-tools clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xauth" ;;
   bench) packages="$build libbenchmark-dev imagemagick gegl python3-opencv" ;;
   *) echo "usage: $0 demo|test|bench" >&2; exit 2 ;;
 esac
