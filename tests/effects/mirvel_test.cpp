@@ -4,38 +4,11 @@
 
 #include "effects/mirvel/mirvel.h"
 #include "imageops/colour.h"
+#include "tests/effects/channel_reference.h"
 #include "tests/effects/three_controls.h"
 
 namespace tessary::testkit {
 namespace {
-
-// The s x s median (the lower one for even s) of each channel.
-Image medianOf(const Image& source, int s) {
-  Image out(source.width, source.height, source.planes);
-  for (int c = 0; c < source.planes; ++c) {
-    Plane p(source.width, source.height);
-    for (int y = 0; y < source.height; ++y) {
-      for (int x = 0; x < source.width; ++x) p.at(x, y) = source.at(x, y, c);
-    }
-    const Plane median = rankOf(p, s, (s * s + 1) / 2);
-    for (int y = 0; y < source.height; ++y) {
-      for (int x = 0; x < source.width; ++x) out.at(x, y, c) = static_cast<std::uint8_t>(median.at(x, y));
-    }
-  }
-  return out;
-}
-
-// Largest less smallest of each side x side window.
-Plane spreadOf(const Plane& p, int side) {
-  Plane out(p.width, p.height);
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      const std::vector<int> v = windowOf(p, side, x, y);
-      out.at(x, y) = *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
-    }
-  }
-  return out;
-}
 
 Image expectedMirvel(const Image& source, int width, int brightness, int smoothness) {
   Image smoothed = medianOf(source, smoothness);
@@ -43,10 +16,7 @@ Image expectedMirvel(const Image& source, int width, int brightness, int smoothn
     for (int y = 0; y < smoothed.height; ++y) rgbToHsv(smoothed.row(y), smoothed.width);
   }
   const int V = smoothed.planes - 1;  // the value channel
-  Plane value(source.width, source.height);
-  for (int y = 0; y < source.height; ++y) {
-    for (int x = 0; x < source.width; ++x) value.at(x, y) = smoothed.at(x, y, V);
-  }
+  const Plane value = channelOf(smoothed, V);
   const Plane spread = spreadOf(value, width + 1);
   const double gain = std::abs(brightness - 25) / 4.0;
   for (int y = 0; y < source.height; ++y) {

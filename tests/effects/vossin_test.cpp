@@ -4,6 +4,7 @@
 
 #include "effects/vossin/vossin.h"
 #include "imageops/colour.h"
+#include "tests/effects/channel_reference.h"
 #include "tests/effects/three_controls.h"
 
 namespace tessary::testkit {
@@ -57,27 +58,6 @@ Image withContrast(Image image, Curve curve) {
     }
   }
   return image;
-}
-
-Plane channelOf(const Image& image, int c) {
-  Plane p(image.width, image.height);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) p.at(x, y) = image.at(x, y, c);
-  }
-  return p;
-}
-
-void putPlane(Image& image, int c, const Plane& p) {
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) image.at(x, y, c) = static_cast<std::uint8_t>(p.at(x, y));
-  }
-}
-
-// The k-th smallest of each side x side window, channel by channel.
-Image rankEachChannel(const Image& image, int side, int k) {
-  Image out(image.width, image.height, image.planes);
-  for (int c = 0; c < image.planes; ++c) putPlane(out, c, rankOf(channelOf(image, c), side, k));
-  return out;
 }
 
 // Without grain and at the middle contrast the first three kinds change
@@ -292,9 +272,7 @@ Image withValue(Image colours, const Plane& value) {
 Image expectedStreaks(const Image& source, int A, int grain) {
   const Plane grey = streakedGrey(source, A, grain);
   if (source.planes == 1) return greyImage(grey);
-  Image blurred(source.width, source.height, 3);
-  for (int c = 0; c < 3; ++c) putPlane(blurred, c, meanOf(meanOf(channelOf(source, c), 9), 9));
-  return withValue(blurred, grey);
+  return withValue(eachChannel(source, [](const Plane& p) { return meanOf(meanOf(p, 9), 9); }), grey);
 }
 
 TEST(Vossin, StreaksMatchThePlainReference) {
