@@ -11,7 +11,12 @@
 #include "bench/bench_image.h"
 #include "core/row_window.h"
 #include "effects/dovrak/dovrak.h"
+#include "effects/mirvel/mirvel.h"
+#include "effects/nimbrel/nimbrel.h"
 #include "effects/pewlin/pewlin.h"
+#include "effects/vossin/vossin.h"
+#include "imageops/range_filters.h"
+#include "imageops/rank_filters_rgb.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -76,6 +81,43 @@ void modeBench(benchmark::State& state) {
   });
 }
 
+// The picture's interleaved RGB rows with `margin` reflected pixels on each
+// side, run through `filter(rows, out)` row by row over a side x side window.
+template <class Filter>
+void runRgbWindowFilter(benchmark::State& state, int side, Filter filter) {
+  const testkit::Image& image = benchImage();
+  const int margin = side / 2;
+  std::vector<std::vector<std::uint8_t>> rows(imageHeight, std::vector<std::uint8_t>(3 * (imageWidth + 2 * margin)));
+  for (int y = 0; y < imageHeight; ++y) {
+    std::memcpy(rows[y].data() + 3 * margin, image.row(y), 3 * imageWidth);
+    mirrorRowMargins(rows[y].data(), imageWidth, margin, 3);
+  }
+  std::vector<std::uint8_t> out(3 * imageWidth);
+  const std::uint8_t* window[maxWindowRows];
+  for (auto _ : state) {
+    for (int y = 0; y < imageHeight; ++y) {
+      for (int i = 0; i < side; ++i) window[i] = rows[mirror(y - side / 2 + i, imageHeight)].data();
+      filter(window, out.data());
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["MP/s"] = benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void rgbMedianBench(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  runRgbWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
+    rankFilterRgb(side, side, (side * side + 1) / 2, imageWidth, out, rows);
+  });
+}
+
+void rgbRangeBench(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  runRgbWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
+    rangeFilterRgb(side, side, imageWidth, out, rows);
+  });
+}
+
 // An effect at its defaults through the host protocol, one row per call.
 void effectBench(benchmark::State& state, const Effect* effect) {
   std::int32_t bufferSpace = 0;
@@ -96,8 +138,13 @@ void effectBench(benchmark::State& state, const Effect* effect) {
 BENCHMARK(boxMeanBench)->Name("boxMean")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(rgbMedianBench)->Name("rankFilterRgb median")->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(rgbRangeBench)->Name("rangeFilterRgb")->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, vossin, &vossinEffect)->Name("vossin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, mirvel, &mirvelEffect)->Name("mirvel")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, nimbrel, &nimbrelEffect)->Name("nimbrel")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessary::bench
