@@ -44,12 +44,17 @@ def children_seconds():
 
 
 def imagemagick(picture, statistic, side, scratch):
-    """Megapixels per second of convert -statistic on one thread, less the
-    time convert takes to read and write the picture alone."""
+    """Megapixels per second of convert -statistic on one thread."""
+    return imagemagick_operations(picture, ["-statistic", statistic, f"{side}x{side}"], scratch)
+
+
+def imagemagick_operations(picture, operations, scratch):
+    """Megapixels per second of convert running `operations` on one thread,
+    less the time convert takes to read and write the picture alone."""
     def convert(*operation):
         return lambda: subprocess.run(["convert", "-limit", "thread", "1", picture, *operation, scratch], check=True)
     io = best_seconds(convert(), 2, children_seconds)
-    seconds = best_seconds(convert("-statistic", statistic, f"{side}x{side}"), 1, children_seconds) - io
+    seconds = best_seconds(convert(*operations), 1, children_seconds) - io
     return MEGAPIXELS / seconds
 
 
@@ -81,6 +86,12 @@ def main():
     for side in (11, 25):
         name = f"modeFilter/{side}"
         rows.append((name, f"convert -statistic Mode {side}x{side}", imagemagick(picture, "Mode", side, scratch), 20))
+    # Effects at their defaults beside the nearest single operation: added
+    # noise, and a median followed by the local range.
+    contours = ["-statistic", "Median", "5x5", "-statistic", "Gradient", "3x3"]
+    rows.append(("vossin", "convert +noise Uniform", imagemagick_operations(picture, ["+noise", "Uniform"], scratch), 1))
+    for effect in ("mirvel", "nimbrel"):
+        rows.append((effect, "convert -statistic Median, Gradient", imagemagick_operations(picture, contours, scratch), 1))
 
     print(f"{'ours':24} {'MP/s':>8}   {'peer':34} {'MP/s':>8} {'ratio':>8}  target")
     for name, peer, peer_rate, minimum in rows:
@@ -88,10 +99,10 @@ def main():
         ratio = rate / peer_rate
         target = "-" if minimum is None else f">= {minimum:g} {'met' if ratio >= minimum else 'MISSED'}"
         print(f"{name:24} {rate:8.2f}   {peer:34} {peer_rate:8.3f} {ratio:8.2f}  {target}")
-    for effect in ("dovrak", "pewlin"):
+    for effect, minimum in (("dovrak", 20), ("pewlin", 20), ("vossin", 15), ("mirvel", 15), ("nimbrel", 15)):
         rate = tessary[effect]
-        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= 20 MP/s "
-              f"{'met' if rate >= 20 else 'MISSED'}")
+        print(f"{effect:24} {rate:8.2f}   {'(defaults, full host protocol)':34} {'':8} {'':8}  >= {minimum} MP/s "
+              f"{'met' if rate >= minimum else 'MISSED'}")
 
 
 if __name__ == "__main__":
