@@ -6,10 +6,10 @@ namespace tessary {
 namespace {
 
 // P interleaved channels, each with its own window histogram.
-template <int P>
+template <int P, class Histogram>
 void slideRange(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
-  SlidingHistogram histogram[P];
-  for (SlidingHistogram& h : histogram) h.clear();
+  Histogram histogram[P];
+  for (Histogram& h : histogram) h.clear();
   for (int r = 0; r < R; ++r) {
     for (int j = 0; j < P * K; j += P) {
       for (int c = 0; c < P; ++c) histogram[c].add(rows[r][j + c]);
@@ -27,6 +27,15 @@ void slideRange(int R, int K, int W, std::uint8_t* out, const std::uint8_t* cons
         histogram[c].add(row[enteringAt + c]);
       }
     }
+  }
+}
+
+template <int P>
+void slideRange(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  if (R * K <= SmallWindowHistogram::capacity) {
+    slideRange<P, SmallWindowHistogram>(R, K, W, out, rows);
+  } else {
+    slideRange<P, LargeWindowHistogram>(R, K, W, out, rows);
   }
 }
 

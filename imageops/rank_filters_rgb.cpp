@@ -3,10 +3,12 @@
 #include "imageops/sliding_histogram.h"
 
 namespace tessary {
+namespace {
 
-int rankFilterRgb(int R, int K, int k, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
-  SlidingHistogram histogram[3];
-  for (SlidingHistogram& h : histogram) h.clear();
+template <class Histogram>
+void slideRank(int R, int K, int k, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  Histogram histogram[3];
+  for (Histogram& h : histogram) h.clear();
   for (int r = 0; r < R; ++r) {
     for (int j = 0; j < 3 * K; j += 3) {
       histogram[0].add(rows[r][j]);
@@ -27,6 +29,16 @@ int rankFilterRgb(int R, int K, int k, int W, std::uint8_t* out, const std::uint
         histogram[c].add(row[enteringAt + c]);
       }
     }
+  }
+}
+
+}  // namespace
+
+int rankFilterRgb(int R, int K, int k, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  if (R * K <= SmallWindowHistogram::capacity) {
+    slideRank<SmallWindowHistogram>(R, K, k, W, out, rows);
+  } else {
+    slideRank<LargeWindowHistogram>(R, K, k, W, out, rows);
   }
   return 1;
 }

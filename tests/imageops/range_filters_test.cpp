@@ -18,8 +18,10 @@ int spreadOf(std::vector<int> v) {
 struct Shape {
   int R, K, W;
 };
-// Odd and even windows (the effects use 2 ... 15), one-pixel rows.
-const Shape shapes[] = {{1, 1, 9}, {2, 2, 40}, {3, 3, 33}, {4, 4, 61}, {15, 15, 70}, {6, 2, 25}, {5, 5, 1}};
+// Odd and even windows (the effects use 2 ... 15), one-pixel rows; up to 255
+// values and beyond (the counts then take 16 bits).
+const Shape shapes[] = {{1, 1, 9},    {2, 2, 40},   {3, 3, 33},  {4, 4, 61}, {15, 15, 70},
+                        {6, 2, 25},   {5, 5, 1},    {15, 17, 20}, {16, 16, 20}, {50, 9, 12}};
 
 TEST(RangeFilter, IsTheSpreadOfTheSortedWindow) {
   std::mt19937 random(31);

@@ -20,10 +20,12 @@ struct Case {
 
 TEST(RankFilterRgb, EachChannelIsTheKthOfItsSortedWindow) {
   std::mt19937 random(21);
-  // Odd and even windows, the extreme ranks, medians, one-pixel rows.
-  const Case cases[] = {{1, 1, 1, 9},    {3, 3, 4, 40},  {3, 3, 1, 33},   {3, 3, 9, 33},  {5, 5, 13, 61},
-                        {2, 2, 1, 30},   {2, 2, 4, 30},  {4, 4, 8, 50},   {15, 15, 113, 70}, {7, 3, 11, 1},
-                        {14, 14, 98, 45}};
+  // Odd and even windows, the extreme ranks, medians, one-pixel rows; up to
+  // 255 values and beyond (the counts then take 16 bits).
+  const Case cases[] = {{1, 1, 1, 9},    {3, 3, 4, 40},     {3, 3, 1, 33},   {3, 3, 9, 33},  {5, 5, 13, 61},
+                        {2, 2, 1, 30},   {2, 2, 4, 30},     {4, 4, 8, 50},   {15, 15, 113, 70}, {7, 3, 11, 1},
+                        {14, 14, 98, 45}, {15, 17, 255, 20}, {16, 16, 1, 20}, {16, 16, 256, 20}, {20, 25, 251, 30},
+                        {50, 9, 300, 12}};
   for (const Case& s : cases) {
     for (int limit : {256, 4}) {  // few values: many ties in every window
       const PaddedRows rows(s.R, s.K, s.W, 3, limit, random);
