@@ -81,6 +81,13 @@ TEST(Mirvel, DarkAndLightAccentsAreSymmetric) {
   }
 }
 
+TEST(Mirvel, SmallestImageTakesTheLargestWindows) {
+  for (int planes : {1, 3}) {
+    const Image source = testImage(8, 8, planes, 35);
+    EXPECT_EQ(runMirvel(source, 14, 13, 15).pixels, expectedMirvel(source, 14, 13, 15).pixels) << "planes " << planes;
+  }
+}
+
 TEST(Mirvel, EveryRowIsWrittenOnceAfterBothLags) {
   for (const Controls& s : {Controls{2, 38, 5}, Controls{1, 10, 1}, Controls{14, 40, 15}, Controls{5, 30, 4}}) {
     for (int planes : {1, 3}) {

@@ -65,6 +65,13 @@ TEST(Nimbrel, AStepGivesABandOneNarrowerThanTheWindow) {
   }
 }
 
+TEST(Nimbrel, SmallestImageTakesTheLargestWindows) {
+  for (int planes : {1, 3}) {
+    const Image source = testImage(8, 8, planes, 35);
+    EXPECT_EQ(runNimbrel(source, 14, 13, 15).pixels, expectedNimbrel(source, 14, 13, 15).pixels) << "planes " << planes;
+  }
+}
+
 TEST(Nimbrel, EveryRowIsWrittenOnceAfterBothLags) {
   for (const Controls& s : {Controls{2, 6, 5}, Controls{1, 10, 1}, Controls{14, 4, 15}, Controls{5, 3, 4}}) {
     for (int planes : {1, 3}) {
