@@ -5,6 +5,7 @@
 // below its middle, flattens) the tones.
 #include "effects/vossin/vossin.h"
 
+#include <array>
 #include <cstring>
 
 #include "core/effect_table.h"
@@ -50,6 +51,11 @@ struct Vossin {
   std::int32_t stippleTable[256];
   std::uint16_t sharpeningTable[1024];
 } vossin;
+
+// Every row window, allocated whatever the grain type.
+std::array<RowWindow*, 7> windowsOf(Vossin& v) {
+  return {&v.rankWindow, &v.medianWindow, &v.meanA, &v.meanB, &v.colourMean1, &v.colourMean2, &v.sharpeningWindow};
+}
 
 int mappedContrastFor(int grain, int contrast) {
   if (grain == contrasty || grain == speckle) return (contrast - 50) / 2 + 75;
@@ -102,10 +108,7 @@ void prepareVossin() {
 
 void finishVossin() {
   Vossin& v = vossin;
-  for (RowWindow* window : {&v.rankWindow, &v.medianWindow, &v.meanA, &v.meanB, &v.colourMean1, &v.colourMean2,
-                            &v.sharpeningWindow}) {
-    window->release();
-  }
+  for (RowWindow* window : windowsOf(v)) window->release();
   v.colourDelay.release();
   freeRows(4, v.work);
 }
@@ -124,10 +127,7 @@ void makeStippleTable(int graininess, std::int32_t* table) {
 void startVossin() {
   Vossin& v = vossin;
   bool allocated = allocateRows(v.work, 4, 0, v.rows.width, static_cast<std::int16_t>(v.rows.planes)) == 0;
-  for (RowWindow* window : {&v.rankWindow, &v.medianWindow, &v.meanA, &v.meanB, &v.colourMean1, &v.colourMean2,
-                            &v.sharpeningWindow}) {
-    allocated = allocated && window->allocate();
-  }
+  for (RowWindow* window : windowsOf(v)) allocated = allocated && window->allocate();
   if (!allocated || !v.colourDelay.allocate()) {
     abandonStart(resultOutOfMemory);
     return;
@@ -143,10 +143,7 @@ void startVossin() {
   v.input.start();
   v.noise.startStage(area.top, area.bottom);
   v.grained.startStage(area.top, area.bottom);
-  for (RowWindow* window : {&v.rankWindow, &v.medianWindow, &v.meanA, &v.meanB, &v.colourMean1, &v.colourMean2,
-                            &v.sharpeningWindow}) {
-    window->start(area);
-  }
+  for (RowWindow* window : windowsOf(v)) window->start(area);
   v.colourDelay.start(area);
 }
 
