@@ -19,6 +19,8 @@
 #include "effects/hesket/hesket.h"
 #include "effects/kesmid/kesmid.h"
 #include "effects/lumtar/lumtar.h"
+#include "effects/mirvel/mirvel.h"
+#include "effects/nimbrel/nimbrel.h"
 #include "effects/orvale/orvale.h"
 #include "effects/ostrum/ostrum.h"
 #include "effects/pewlin/pewlin.h"
@@ -26,8 +28,11 @@
 #include "effects/quorn/quorn.h"
 #include "effects/strokes/diagonal_rank.h"
 #include "effects/tindle/tindle.h"
+#include "effects/vossin/vossin.h"
 #include "effects/yorrin/yorrin.h"
 #include "effects/zarrow/zarrow.h"
+#include "imageops/range_filters.h"
+#include "imageops/rank_filters_rgb.h"
 #include "imageops/row_ops.h"
 #include "imageops/window_filters.h"
 #include "tests/harness/test_host.h"
@@ -89,6 +94,43 @@ void modeBench(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   runWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
     modeFilter(side, side, imageWidth, out, rows);
+  });
+}
+
+// The picture's interleaved RGB rows with `margin` reflected pixels on each
+// side, run through `filter(rows, out)` row by row over a side x side window.
+template <class Filter>
+void runRgbWindowFilter(benchmark::State& state, int side, Filter filter) {
+  const testkit::Image& image = benchImage();
+  const int margin = side / 2;
+  std::vector<std::vector<std::uint8_t>> rows(imageHeight, std::vector<std::uint8_t>(3 * (imageWidth + 2 * margin)));
+  for (int y = 0; y < imageHeight; ++y) {
+    std::memcpy(rows[y].data() + 3 * margin, image.row(y), 3 * imageWidth);
+    mirrorRowMargins(rows[y].data(), imageWidth, margin, 3);
+  }
+  std::vector<std::uint8_t> out(3 * imageWidth);
+  const std::uint8_t* window[maxWindowRows];
+  for (auto _ : state) {
+    for (int y = 0; y < imageHeight; ++y) {
+      for (int i = 0; i < side; ++i) window[i] = rows[mirror(y - side / 2 + i, imageHeight)].data();
+      filter(window, out.data());
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["MP/s"] = benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void rgbMedianBench(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  runRgbWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
+    rankFilterRgb(side, side, (side * side + 1) / 2, imageWidth, out, rows);
+  });
+}
+
+void rgbRangeBench(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  runRgbWindowFilter(state, side, [side](const std::uint8_t* const* rows, std::uint8_t* out) {
+    rangeFilterRgb(side, side, imageWidth, out, rows);
   });
 }
 
@@ -165,6 +207,8 @@ void memoryBench(benchmark::State& state, const Effect* effect) {
 BENCHMARK(boxMeanBench)->Name("boxMean")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(medianBench)->Name("rankFilter median")->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(modeBench)->Name("modeFilter")->Arg(11)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(rgbMedianBench)->Name("rankFilterRgb median")->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(rgbRangeBench)->Name("rangeFilterRgb")->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(diagonalRankBench)
     ->Name("diagonalRank")
     ->Args({15, 2, 1})
@@ -176,6 +220,9 @@ BENCHMARK_CAPTURE(effectBench, dovrak, &dovrakEffect)->Name("dovrak")->Unit(benc
 BENCHMARK_CAPTURE(effectBench, pewlin, &pewlinEffect)->Name("pewlin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, yorrin, &yorrinEffect)->Name("yorrin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, ostrum, &ostrumEffect)->Name("ostrum")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, vossin, &vossinEffect)->Name("vossin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, mirvel, &mirvelEffect)->Name("mirvel")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, nimbrel, &nimbrelEffect)->Name("nimbrel")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, orvale, &orvaleEffect)->Name("orvale")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, kesmid, &kesmidEffect)->Name("kesmid")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, dranth, &dranthEffect)->Name("dranth")->Unit(benchmark::kMillisecond);

@@ -58,6 +58,9 @@ __attribute__((target("avx2"))) void sumColumnsAvx2(int R, const std::uint8_t* c
     }
     for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c + 16 * i), sums[i]);
   }
+  // Clean upper halves: SSE code run after a wide register was left dirty
+  // runs at half speed on some processors.
+  _mm256_zeroupper();
   sumColumns(R, rows, offset + c, count - c, columns + c);
 }
 

@@ -1,0 +1,8 @@
+// The Mirvel effect, which the plug-in's entry point drives.
+#pragma once
+
+#include "core/effect.h"
+
+namespace tessary {
+extern const Effect mirvelEffect;
+}  // namespace tessary
