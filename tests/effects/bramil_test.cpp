@@ -222,24 +222,11 @@ TEST(Bramil, AbortStopsTheRunAndFreesEverything) {
 
 TEST(Bramil, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
   for (int planes : {1, 3}) {
-    const int base = platform::test::liveBlockCount();
-    int failures = 0;
-    for (int n = 1;; ++n) {
-      auto host = bramilHost(testImage(30, 30, planes, 1), {6, 1, 2});
-      ASSERT_EQ(host->call(selectorPrepare), 0);
-      platform::test::failAllocation(n);
-      const std::int16_t result = host->call(selectorStart);
-      platform::test::failAllocation(0);
-      host->call(selectorFinish);
-      EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-      if (result == 0) break;
-      EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-      ++failures;
-      ASSERT_LT(n, 500);
-    }
+    const auto failed = failEachStartAllocation([&] { return bramilHost(testImage(30, 30, planes, 1), {6, 1, 2}); });
+    expectEachOutOfMemory(failed);
     // Work rows, three mode rings and the smoothing ring; RGB also the
     // colour ring and two delays.
-    EXPECT_EQ(failures, 6 + 3 * 6 + 3 + (planes == 3 ? 6 + 3 + 3 : 0));
+    EXPECT_EQ(failed.size(), static_cast<std::size_t>(6 + 3 * 6 + 3 + (planes == 3 ? 6 + 3 + 3 : 0)));
   }
 }
 

@@ -58,57 +58,18 @@ TEST_P(ContourEffect, EqualColoursAreRefusedOnlyByVossin) {
 }
 
 TEST_P(ContourEffect, FiltersOnlyTheSelectedRectangle) {
-  const Image source = testImage(50, 40, 3, 7);
-  auto h = host(source);
-  h->setRect(10, 5, 38, 33);
-  ASSERT_EQ(h->runRepeat(), 0);
-  // The same pixels as filtering the cut-out rectangle on its own.
-  Image cut(28, 28, 3);
-  for (int y = 0; y < 28; ++y) std::copy_n(source.row(y + 5) + 30, 28 * 3, cut.row(y));
-  auto alone = host(cut);
-  ASSERT_EQ(alone->runRepeat(), 0);
-  for (int y = 0; y < source.height; ++y) {
-    for (int x = 0; x < source.width; ++x) {
-      const bool inside = x >= 10 && x < 38 && y >= 5 && y < 33;
-      for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(h->image.at(x, y, c), inside ? alone->image.at(x - 10, y - 5, c) : source.at(x, y, c)) << x << "," << y;
-      }
-    }
-  }
+  expectOnlyTheRectangleFiltered([&](const Image& image) { return host(image); }, testImage(50, 40, 3, 7), 10, 5, 38, 33);
 }
 
 TEST_P(ContourEffect, AbortStopsTheRunAndFreesEverything) {
-  const int base = platform::test::liveBlockCount();
-  {
-    auto h = host(testImage(30, 30, 3, 1));
-    h->abortAfterCalls = 12;
-    EXPECT_EQ(h->runRepeat(), 1);
-    EXPECT_EQ(h->continueCalls, 12);
-    EXPECT_LT(h->writtenRows.size(), 30u);
-    EXPECT_TRUE(h->messages.empty());
-  }
-  EXPECT_EQ(platform::test::liveBlockCount(), base);
+  expectAbortStopsTheRun([&](const Image& image) { return host(image); }, testImage(30, 30, 3, 1), 12);
 }
 
 TEST_P(ContourEffect, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
   for (int planes : {1, 3}) {
-    const int base = platform::test::liveBlockCount();
-    int failures = 0;
-    for (int n = 1;; ++n) {
-      auto h = host(testImage(20, 20, planes, 1));
-      ASSERT_EQ(h->call(selectorPrepare), 0);
-      platform::test::failAllocation(n);
-      const std::int16_t result = h->call(selectorStart);
-      platform::test::failAllocation(0);
-      h->call(selectorFinish);
-      EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-      if (result == 0) break;
-      EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-      EXPECT_TRUE(h->messages.empty());
-      ++failures;
-      ASSERT_LT(n, 500);
-    }
-    EXPECT_GT(failures, 5);  // every buffer's allocation was made to fail in turn
+    const auto failed = failEachStartAllocation([&] { return host(testImage(20, 20, planes, 1)); });
+    expectEachOutOfMemory(failed);
+    EXPECT_GT(failed.size(), 5u);  // every buffer's allocation was made to fail in turn
   }
 }
 

@@ -258,23 +258,14 @@ TEST(Fennow, DeclaresItsBuffers) {
 }
 
 TEST(Fennow, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
-  const int base = platform::test::liveBlockCount();
-  int failures = 0;
-  for (int n = 1;; ++n) {
-    TestHost host(entryOf(fennowEffect), testImage(30, 30, 3, 27));
-    ASSERT_EQ(configure(host, {12, 0, 7, 0}).call(selectorPrepare), 0);
-    platform::test::failAllocation(n);
-    const std::int16_t result = host.call(selectorStart);
-    platform::test::failAllocation(0);
-    host.call(selectorFinish);
-    EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-    if (result == 0) break;
-    EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-    ++failures;
-    ASSERT_LT(n, 100);
-  }
+  const auto failed = failEachStartAllocation([] {
+    auto host = std::make_unique<TestHost>(entryOf(fennowEffect), testImage(30, 30, 3, 27));
+    configure(*host, {12, 0, 7, 0});
+    return host;
+  });
+  expectEachOutOfMemory(failed);
   // The output and position rows, the image, a 1-row and a 15-row ring, two histograms.
-  EXPECT_EQ(failures, 1 + 1 + 1 + 1 + 15 + 2);
+  EXPECT_EQ(failed.size(), 1u + 1 + 1 + 1 + 15 + 2);
 }
 
 }  // namespace

@@ -274,22 +274,9 @@ TEST(Ostrum, AbortIsCheckedBeforeTheRowIsTaken) {
 }
 
 TEST(Ostrum, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
-  const int base = platform::test::liveBlockCount();
-  int failures = 0;
-  for (int n = 1;; ++n) {
-    auto host = ostrumHost(testImage(30, 30, 3, 20), Setting{10, bottom, 5});
-    ASSERT_EQ(host->call(selectorPrepare), 0);
-    platform::test::failAllocation(n);
-    const std::int16_t result = host->call(selectorStart);
-    platform::test::failAllocation(0);
-    host->call(selectorFinish);
-    EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-    if (result == 0) break;
-    EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-    ++failures;
-    ASSERT_LT(n, 500);
-  }
-  EXPECT_EQ(failures, 3 + 1 + 6 + 6 + 2 + 5 + 5);  // every row buffer in turn
+  const auto failed = failEachStartAllocation([] { return ostrumHost(testImage(30, 30, 3, 20), Setting{10, bottom, 5}); });
+  expectEachOutOfMemory(failed);
+  EXPECT_EQ(failed.size(), 3u + 1 + 6 + 6 + 2 + 5 + 5);  // every row buffer in turn
 }
 
 // A preview of one region through the dialog, which then cancels.

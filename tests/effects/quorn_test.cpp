@@ -194,24 +194,14 @@ TEST(Quorn, RunsOnEightPixelsAndRefusesSeven) {
 
 TEST(Quorn, AllocationFailuresInStartGiveOutOfMemoryAndFreeEverything) {
   for (int planes : {1, 3}) {
-    const int base = platform::test::liveBlockCount();
-    int n = 1;
-    for (;; ++n) {
-      TestHost host(entryOf(quornEffect), testImage(30, 30, planes, 1));
-      host.createParameters().slider1 = 4;
-      host.parameters()->slider2 = 8;
-      ASSERT_EQ(host.call(selectorPrepare), 0);
-      platform::test::failAllocation(n);
-      const std::int16_t result = host.call(selectorStart);
-      platform::test::failAllocation(0);
-      host.call(selectorFinish);
-      EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-      if (result == 0) break;
-      EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-      EXPECT_TRUE(host.messages.empty());
-      ASSERT_LT(n, 500);
-    }
-    EXPECT_GT(n, 30);  // 9 + 3 + 3 + 5 + 3 window rows, 5 delay rows and six lines
+    const auto failed = failEachStartAllocation([&] {
+      auto host = std::make_unique<TestHost>(entryOf(quornEffect), testImage(30, 30, planes, 1));
+      host->createParameters().slider1 = 4;
+      host->parameters()->slider2 = 8;
+      return host;
+    });
+    expectEachOutOfMemory(failed);
+    EXPECT_GE(failed.size(), 30u);  // 9 + 3 + 3 + 5 + 3 window rows, 5 delay rows and six lines
   }
 }
 

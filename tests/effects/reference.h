@@ -5,12 +5,15 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/test_hooks.h"
 #include "tests/harness/test_host.h"
 
 namespace tessary::testkit {
@@ -174,6 +177,57 @@ inline RowTiming timeRows(const Effect& effect, const Image& source, int slider1
   host.call(selectorFinish);
   timing.rows = host.writtenRows;
   return timing;
+}
+
+using HostFor = std::function<std::unique_ptr<TestHost>(const Image&)>;
+
+// Filtering the rectangle (left, top) to (right, bottom) of `source` gives,
+// inside it, the pixels of filtering the cut-out rectangle on its own, and
+// leaves the rest untouched.
+inline void expectOnlyTheRectangleFiltered(const HostFor& host, const Image& source, int left, int top, int right,
+                                           int bottom) {
+  auto whole = host(source);
+  whole->setRect(left, top, right, bottom);
+  ASSERT_EQ(whole->runRepeat(), 0);
+  const int P = source.planes;
+  Image cut(right - left, bottom - top, P);
+  for (int y = 0; y < cut.height; ++y) std::copy_n(source.row(y + top) + left * P, cut.width * P, cut.row(y));
+  auto alone = host(cut);
+  ASSERT_EQ(alone->runRepeat(), 0);
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < source.width; ++x) {
+      const bool inside = x >= left && x < right && y >= top && y < bottom;
+      for (int c = 0; c < P; ++c) {
+        ASSERT_EQ(whole->image.at(x, y, c), inside ? alone->image.at(x - left, y - top, c) : source.at(x, y, c))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+// Stopped by abort in continue call `calls`, the run ends with 1, shows
+// nothing, has not written every row, and frees every block.
+inline void expectAbortStopsTheRun(const HostFor& host, const Image& image, int calls) {
+  const int base = platform::test::liveBlockCount();
+  {
+    auto h = host(image);
+    h->abortAfterCalls = calls;
+    EXPECT_EQ(h->runRepeat(), 1);
+    EXPECT_EQ(h->continueCalls, calls);
+    EXPECT_LT(h->writtenRows.size(), static_cast<std::size_t>(image.height));
+    EXPECT_TRUE(h->messages.empty());
+  }
+  EXPECT_EQ(platform::test::liveBlockCount(), base);
+}
+
+// Every start made to fail ended in out-of-memory without a message, and
+// finish freed every block.
+inline void expectEachOutOfMemory(const std::vector<FailedStart>& failed) {
+  for (const FailedStart& start : failed) {
+    EXPECT_EQ(start.result, resultOutOfMemory) << "allocation " << start.allocation;
+    EXPECT_TRUE(start.messages.empty()) << "allocation " << start.allocation;
+    EXPECT_TRUE(start.freedEverything) << "allocation " << start.allocation;
+  }
 }
 
 }  // namespace tessary::testkit

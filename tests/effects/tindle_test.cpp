@@ -189,23 +189,13 @@ TEST(Tindle, TheSpeckleDiffersFromRunToRun) {
 
 TEST(Tindle, AllocationFailuresInStartGiveOutOfMemoryAndFreeEverything) {
   for (int planes : {1, 3}) {
-    const int base = platform::test::liveBlockCount();
-    int n = 1;
-    for (;; ++n) {
-      TestHost host(entryOf(tindleEffect), testImage(20, 20, planes, 1));
-      host.createParameters().slider1 = 25;
-      ASSERT_EQ(host.call(selectorPrepare), 0);
-      platform::test::failAllocation(n);
-      const std::int16_t result = host.call(selectorStart);
-      platform::test::failAllocation(0);
-      host.call(selectorFinish);
-      EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-      if (result == 0) break;
-      EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-      EXPECT_TRUE(host.messages.empty());
-      ASSERT_LT(n, 100);
-    }
-    EXPECT_EQ(n, 10);  // the delay row, three window rows and five lines fail in turn
+    const auto failed = failEachStartAllocation([&] {
+      auto host = std::make_unique<TestHost>(entryOf(tindleEffect), testImage(20, 20, planes, 1));
+      host->createParameters().slider1 = 25;
+      return host;
+    });
+    expectEachOutOfMemory(failed);
+    EXPECT_EQ(failed.size(), 9u);  // the delay row, three window rows and five lines fail in turn
   }
 }
 

@@ -206,22 +206,9 @@ TEST(Yorrin, OutOfRangeStoredValuesAreClamped) {
 }
 
 TEST(Yorrin, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
-  const int base = platform::test::liveBlockCount();
-  int failures = 0;
-  for (int n = 1;; ++n) {
-    auto host = yorrinHost(testImage(30, 30, 3, 9), Setting{6, 10, 15});
-    ASSERT_EQ(host->call(selectorPrepare), 0);
-    platform::test::failAllocation(n);
-    const std::int16_t result = host->call(selectorStart);
-    platform::test::failAllocation(0);
-    host->call(selectorFinish);
-    EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-    if (result == 0) break;
-    EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-    ++failures;
-    ASSERT_LT(n, 500);
-  }
-  EXPECT_EQ(failures, 4 + 25 + 25 + 24);  // every row buffer in turn
+  const auto failed = failEachStartAllocation([] { return yorrinHost(testImage(30, 30, 3, 9), Setting{6, 10, 15}); });
+  expectEachOutOfMemory(failed);
+  EXPECT_EQ(failed.size(), 4u + 25 + 25 + 24);  // every row buffer in turn
 }
 
 TEST(Yorrin, AbortStopsTheRunAndFreesEverything) {

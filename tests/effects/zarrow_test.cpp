@@ -173,23 +173,14 @@ TEST(Zarrow, DeclaresItsBuffers) {
 
 TEST(Zarrow, AllocationFailureInStartGivesOutOfMemoryAndFreesEverything) {
   for (int length : {3, 50}) {
-    const int base = platform::test::liveBlockCount();
-    int failures = 0;
-    for (int n = 1;; ++n) {
-      TestHost host(entryOf(zarrowEffect), testImage(30, 30, 3, 19));
-      ASSERT_EQ(configure(host, {50, length, 3}).call(selectorPrepare), 0);
-      platform::test::failAllocation(n);
-      const std::int16_t result = host.call(selectorStart);
-      platform::test::failAllocation(0);
-      host.call(selectorFinish);
-      EXPECT_EQ(platform::test::liveBlockCount(), base) << "allocation " << n;
-      if (result == 0) break;
-      EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-      ++failures;
-      ASSERT_LT(n, 500);
-    }
+    const auto failed = failEachStartAllocation([&] {
+      auto host = std::make_unique<TestHost>(entryOf(zarrowEffect), testImage(30, 30, 3, 19));
+      configure(*host, {50, length, 3});
+      return host;
+    });
+    expectEachOutOfMemory(failed);
     // Two rings of L rows, 3 + 3 rows, the mask delay and 5 work rows.
-    EXPECT_EQ(failures, 2 * length + 6 + length / 2 - 1 + 5) << "length " << length;
+    EXPECT_EQ(failed.size(), static_cast<std::size_t>(2 * length + 6 + length / 2 - 1 + 5)) << "length " << length;
   }
 }
 

@@ -145,4 +145,27 @@ std::int16_t TestHost::runWithDialog() {
   return result != 0 ? result : runRepeat();
 }
 
+std::vector<FailedStart> failEachStartAllocation(const std::function<std::unique_ptr<TestHost>()>& makeHost,
+                                                 int limit) {
+  std::vector<FailedStart> failed;
+  for (int n = 1; n <= limit; ++n) {
+    const int blocks = platform::test::liveBlockCount();
+    std::unique_ptr<TestHost> host = makeHost();
+    const std::int16_t prepared = host->call(selectorPrepare);
+    if (prepared != 0) {
+      failed.push_back({n, prepared, host->messages, false});
+      break;
+    }
+    platform::test::failAllocation(n);
+    const std::int16_t result = host->call(selectorStart);
+    platform::test::failAllocation(0);
+    host->call(selectorFinish);
+    const std::vector<std::string> messages = host->messages;
+    host.reset();
+    if (result == 0) break;
+    failed.push_back({n, result, messages, platform::test::liveBlockCount() == blocks});
+  }
+  return failed;
+}
+
 }  // namespace tessary::testkit

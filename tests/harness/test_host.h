@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,21 @@ class TestHost {
   void* platformRecord_[1] = {nullptr};
   std::vector<std::uint8_t> ownBlock_;
 };
+
+// One start made to fail: which allocation failed, what the start returned
+// and showed, and whether finish then freed every block.
+struct FailedStart {
+  int allocation;
+  std::int16_t result;
+  std::vector<std::string> messages;
+  bool freedEverything;
+};
+
+// Makes allocation n of the start step fail, n = 1, 2, ..., each time on a
+// fresh host from `makeHost` after a successful prepare, then finishes, until
+// a start succeeds or `limit` starts have failed; one entry per failed start
+// (a failed prepare ends the list with its own entry).
+std::vector<FailedStart> failEachStartAllocation(const std::function<std::unique_ptr<TestHost>()>& makeHost,
+                                                 int limit = 2000);
 
 }  // namespace tessary::testkit

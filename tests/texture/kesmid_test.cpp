@@ -202,26 +202,13 @@ TEST(Kesmid, OutputTrailsTheInputByTheStrokesAndARowAndEveryRowIsWrittenOnce) {
 // the run with -108 and no message, the texture's with message 300; every
 // block is freed either way.
 TEST(Kesmid, AllocationFailuresInStartFreeEverything) {
-  int n = 1;
-  for (;; ++n) {
-    TestHost host(entryOf(kesmidEffect), Image(30, 28, 3, 77));
-    storeSettings(host, 6, 4, {0, 50, 20, 0, 1});
-    const int blocks = platform::test::liveBlockCount();
-    ASSERT_EQ(host.call(selectorPrepare), 0);
-    platform::test::failAllocation(n);
-    const std::int16_t result = host.call(selectorStart);
-    platform::test::failAllocation(0);
-    host.call(selectorFinish);
-    EXPECT_EQ(platform::test::liveBlockCount(), blocks) << "allocation " << n;
-    if (result == 0) break;
-    if (host.messages.empty()) {
-      EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-    } else {
-      EXPECT_EQ(result, 1) << "allocation " << n;
-      EXPECT_EQ(host.messages, std::vector<std::string>{"Not enough memory to complete this operation."});
-    }
-  }
-  EXPECT_GT(n, 4 + 15 + 30 + 6);  // lines, delay, stroke, relief and texture windows
+  const auto failed = failEachStartAllocation([] {
+    auto host = std::make_unique<TestHost>(entryOf(kesmidEffect), Image(30, 28, 3, 77));
+    storeSettings(*host, 6, 4, {0, 50, 20, 0, 1});
+    return host;
+  });
+  expectEachOutOfMemoryOrMessage(failed);
+  EXPECT_GE(failed.size(), 4u + 15 + 30 + 6);  // lines, delay, stroke, relief and texture windows
 }
 
 }  // namespace

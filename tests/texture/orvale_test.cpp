@@ -259,26 +259,13 @@ TEST(Orvale, RefusesBelow26Pixels) {
 // block is freed either way.
 TEST(Orvale, AllocationFailuresInStartFreeEverything) {
   for (int planes : {1, 3}) {
-    int n = 1;
-    for (;; ++n) {
-      TestHost host(entryOf(orvaleEffect), Image(30, 28, planes, 77));
-      storeSettings(host, 6, 16, {0, 50, 4, 0, 5});
-      const int blocks = platform::test::liveBlockCount();
-      ASSERT_EQ(host.call(selectorPrepare), 0);
-      platform::test::failAllocation(n);
-      const std::int16_t result = host.call(selectorStart);
-      platform::test::failAllocation(0);
-      host.call(selectorFinish);
-      EXPECT_EQ(platform::test::liveBlockCount(), blocks) << "allocation " << n;
-      if (result == 0) break;
-      if (host.messages.empty()) {
-        EXPECT_EQ(result, resultOutOfMemory) << "allocation " << n;
-      } else {
-        EXPECT_EQ(result, 1) << "allocation " << n;
-        EXPECT_EQ(host.messages, std::vector<std::string>{"Not enough memory to complete this operation."});
-      }
-    }
-    EXPECT_GT(n, 7 + 15 + 25) << "planes " << planes;  // lines, mode and mean windows at least
+    const auto failed = failEachStartAllocation([&] {
+      auto host = std::make_unique<TestHost>(entryOf(orvaleEffect), Image(30, 28, planes, 77));
+      storeSettings(*host, 6, 16, {0, 50, 4, 0, 5});
+      return host;
+    });
+    expectEachOutOfMemoryOrMessage(failed);
+    EXPECT_GE(failed.size(), 7u + 15 + 25) << "planes " << planes;  // lines, mode and mean windows at least
   }
 }
 

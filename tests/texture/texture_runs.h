@@ -3,7 +3,10 @@
 // texture that a run lays under its filtered rectangle, decoded by libtiff.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/effect_parameters.h"
@@ -25,6 +28,21 @@ inline void storeSettings(TestHost& host, int slider1, int slider2, const Textur
   p.textureRelief = texture.relief;
   p.textureInvert = texture.invert;
   p.lightPosition = texture.light;
+}
+
+// A texture-family start made to fail: the effect's own buffers end the run
+// with -108 and no message, the texture's with message 300 and result 1;
+// finish frees every block either way.
+inline void expectEachOutOfMemoryOrMessage(const std::vector<FailedStart>& failed) {
+  for (const FailedStart& start : failed) {
+    EXPECT_TRUE(start.freedEverything) << "allocation " << start.allocation;
+    if (start.messages.empty()) {
+      EXPECT_EQ(start.result, resultOutOfMemory) << "allocation " << start.allocation;
+    } else {
+      EXPECT_EQ(start.result, 1) << "allocation " << start.allocation;
+      EXPECT_EQ(start.messages, std::vector<std::string>{"Not enough memory to complete this operation."});
+    }
+  }
 }
 
 // The built-in texture `type` at 100 % tiled under `rows` rows of `width`
