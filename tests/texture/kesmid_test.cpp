@@ -77,12 +77,7 @@ Image reference(const Image& source, const Rect16& rect, int strokeLength, int s
 
 Image runKesmid(const Image& source, int strokeLength, int strokeDetail, const TextureChoice& texture,
                 const Rect16* rect = nullptr) {
-  TestHost host(entryOf(kesmidEffect), source);
-  if (rect != nullptr) host.record.filterRect = *rect;
-  storeSettings(host, strokeLength, strokeDetail, texture);
-  EXPECT_EQ(host.runRepeat(), 0);
-  EXPECT_TRUE(host.messages.empty());
-  return host.image;
+  return runTextureEffect(kesmidEffect, source, strokeLength, strokeDetail, texture, rect);
 }
 
 struct ReferenceCase {

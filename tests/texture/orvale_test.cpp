@@ -126,12 +126,7 @@ Image reference(const Image& source, const Rect16& rect, int brushSize, int cove
 
 Image runOrvale(const Image& source, int brushSize, int coverage, const TextureChoice& texture,
                 const Rect16* rect = nullptr) {
-  TestHost host(entryOf(orvaleEffect), source);
-  if (rect != nullptr) host.record.filterRect = *rect;
-  storeSettings(host, brushSize, coverage, texture);
-  EXPECT_EQ(host.runRepeat(), 0);
-  EXPECT_TRUE(host.messages.empty());
-  return host.image;
+  return runTextureEffect(orvaleEffect, source, brushSize, coverage, texture, rect);
 }
 
 struct ReferenceCase {

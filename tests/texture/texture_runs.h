@@ -30,6 +30,18 @@ inline void storeSettings(TestHost& host, int slider1, int slider2, const Textur
   p.lightPosition = texture.light;
 }
 
+// The effect run over `rect` of `source` (all of it without one) with the two
+// sliders and the texture given; the run must succeed without a message.
+inline Image runTextureEffect(const Effect& effect, const Image& source, int slider1, int slider2,
+                              const TextureChoice& texture, const Rect16* rect = nullptr) {
+  TestHost host(entryOf(effect), source);
+  if (rect != nullptr) host.record.filterRect = *rect;
+  storeSettings(host, slider1, slider2, texture);
+  EXPECT_EQ(host.runRepeat(), 0);
+  EXPECT_TRUE(host.messages.empty());
+  return host.image;
+}
+
 // A texture-family start made to fail: the effect's own buffers end the run
 // with -108 and no message, the texture's with message 300 and result 1;
 // finish frees every block either way.
