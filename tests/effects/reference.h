@@ -9,6 +9,7 @@
 #include <memory>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,21 @@ inline void expectAbortStopsTheRun(const HostFor& host, const Image& image, int 
     EXPECT_TRUE(h->messages.empty());
   }
   EXPECT_EQ(platform::test::liveBlockCount(), base);
+}
+
+// Equal host colours are refused at prepare, on grey and RGB images alike,
+// with the message that asks for different colours, and no row is written.
+inline void expectEqualColoursRefused(const Effect& effect, std::uint32_t colour) {
+  for (int planes : {1, 3}) {
+    TestHost host(entryOf(effect), Image(20, 20, planes, 100));
+    host.setColours(colour, colour);
+    EXPECT_EQ(host.runRepeat(), 1);
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"This effect uses the foreground and background colors. Since they are the "
+                                       "same, all details in the image will be lost. Please ensure that the "
+                                       "foreground and background colors are different."});
+    EXPECT_TRUE(host.writtenRows.empty());
+  }
 }
 
 // Every start made to fail ended in out-of-memory without a message, and

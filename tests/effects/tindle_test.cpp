@@ -148,16 +148,7 @@ TEST(Tindle, ImageBalance50CountsOnlyMeans254And255AsLight) {
 }
 
 TEST(Tindle, RefusesEqualColoursOnGreyAndRgb) {
-  for (int planes : {1, 3}) {
-    TestHost host(entryOf(tindleEffect), testImage(20, 20, planes, 1));
-    host.setColours(0x808080, 0x808080);
-    EXPECT_EQ(host.runRepeat(), 1);
-    EXPECT_EQ(host.messages,
-              std::vector<std::string>{"This effect uses the foreground and background colors. Since they are the "
-                                       "same, all details in the image will be lost. Please ensure that the "
-                                       "foreground and background colors are different."});
-    EXPECT_TRUE(host.writtenRows.empty());
-  }
+  expectEqualColoursRefused(tindleEffect, 0x808080);
 }
 
 TEST(Tindle, RunsOnTenPixelsAndRefusesNine) {

@@ -194,16 +194,7 @@ TEST(Dranth, RunsOnEightPixelsAndRefusesSeven) {
 }
 
 TEST(Dranth, RefusesEqualHostColoursOnGreyAndRgb) {
-  for (int planes : {1, 3}) {
-    TestHost host(entryOf(dranthEffect), testImage(20, 20, planes, 1));
-    host.setColours(0x445566, 0x445566);
-    EXPECT_EQ(host.runRepeat(), 1);
-    EXPECT_EQ(host.messages,
-              std::vector<std::string>{"This effect uses the foreground and background colors. Since they are the "
-                                       "same, all details in the image will be lost. Please ensure that the "
-                                       "foreground and background colors are different."});
-    EXPECT_TRUE(host.writtenRows.empty());
-  }
+  expectEqualColoursRefused(dranthEffect, 0x445566);
 }
 
 TEST(Dranth, OutputTrailsTheInputByTwoRowsAndEveryRowIsWrittenOnce) {
