@@ -32,6 +32,15 @@ const std::string nativeProbes = NATIVE_PROBE_DIRECTORY;
 const std::string tessary = TESSARY_PROGRAM;
 const std::string pictures = PICTURE_DIRECTORY;
 
+// The plug-ins of the native build, which the Windows build must have too.
+std::vector<std::string> nativePluginNames() {
+  std::vector<std::string> names;
+  for (const std::string& name : allPlugins) {
+    if (fileExists(nativePlugins + "/lib" + name + ".so")) names.push_back(name);
+  }
+  return names;
+}
+
 // winhost's output as lines, without the carriage returns of the Windows runtime.
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -78,9 +87,10 @@ TEST(WineRegistration, EveryPluginAsAHostSeesIt) {
   ASSERT_FALSE(windowsBuild.empty() || wine.empty()) << "run through run_under_wine.sh";
   expectRegistration(windowsProbes + "/probe.dll", "probe", 2);
   expectRegistration(windowsProbes + "/probetexture.dll", "probetexture", 2);
-  for (const std::string& name : allPlugins) {
+  for (const std::string& name : nativePluginNames()) {
     const std::string dll = windowsPlugins + "/" + name + ".dll";
-    if (fileExists(dll)) expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2);
+    ASSERT_TRUE(fileExists(dll)) << name << " is missing from the Windows build";
+    expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2);
   }
 }
 
@@ -218,13 +228,15 @@ struct BothBuilds {
   std::string name, library, dll;
 };
 
-// Every plug-in built both as a DLL and as a native library, and the probes.
+// Every plug-in of the native build with its DLL, and the probes; a plug-in
+// missing from the Windows build fails the test.
 std::vector<BothBuilds> pluginsInBothBuilds() {
   std::vector<BothBuilds> found = {{"probe", nativeProbes + "/libprobe.so", windowsProbes + "/probe.dll"},
                                    {"probetexture", nativeProbes + "/libprobetexture.so", windowsProbes + "/probetexture.dll"}};
-  for (const std::string& name : allPlugins) {
-    const std::string library = nativePlugins + "/lib" + name + ".so", dll = windowsPlugins + "/" + name + ".dll";
-    if (fileExists(library) && fileExists(dll)) found.push_back({name, library, dll});
+  for (const std::string& name : nativePluginNames()) {
+    const std::string dll = windowsPlugins + "/" + name + ".dll";
+    EXPECT_TRUE(fileExists(dll)) << name << " is missing from the Windows build";
+    if (fileExists(dll)) found.push_back({name, nativePlugins + "/lib" + name + ".so", dll});
   }
   return found;
 }
