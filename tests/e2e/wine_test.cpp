@@ -6,70 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
 #include "core/native_exports.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/registration.h"
+#include "tests/e2e/wine_support.h"
 
 namespace tessary::e2e {
 namespace {
-
-// The Windows build under test (its DLLs and winhost.exe in bin/, the probes
-// in tests/probe/) and the wine loader that runs it, from run_under_wine.sh.
-std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-const std::string windowsBuild = environmentValue("TESSARY_WINDOWS_BUILD");
-const std::string wine = environmentValue("TESSARY_WINE");
-const std::string winhost = windowsBuild + "/bin/winhost.exe";
-const std::string windowsPlugins = windowsBuild + "/bin";
-const std::string windowsProbes = windowsBuild + "/tests/probe";
-const std::string nativePlugins = NATIVE_PLUGIN_DIRECTORY;
-const std::string nativeProbes = NATIVE_PROBE_DIRECTORY;
-const std::string tessary = TESSARY_PROGRAM;
-const std::string pictures = PICTURE_DIRECTORY;
-
-// The plug-ins of the native build, which the Windows build must have too.
-std::vector<std::string> nativePluginNames() {
-  std::vector<std::string> names;
-  for (const std::string& name : allPlugins) {
-    if (fileExists(nativePlugins + "/lib" + name + ".so")) names.push_back(name);
-  }
-  return names;
-}
-
-// winhost's output as lines, without the carriage returns of the Windows runtime.
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    result.push_back(line);
-  }
-  return result;
-}
-
-struct WinhostResult {
-  int status;
-  std::vector<std::string> lines;
-  bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-  std::vector<std::string> startingWith(const std::string& prefix) const {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-      if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    }
-    return found;
-  }
-};
-
-WinhostResult winhostRun(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {wine, winhost});
-  const CommandResult run = runCommand(arguments);
-  return {run.status, lines(run.out)};
-}
 
 void expectRegistration(const std::string& dll, const std::string& name, int collection) {
   SCOPED_TRACE(dll);
@@ -97,17 +41,6 @@ TEST(WineRegistration, EveryPluginAsAHostSeesIt) {
 // ---- The host protocol with the probe ----------------------------------------------
 
 const std::string probeDll = windowsProbes + "/probe.dll";
-
-struct Scratch {
-  ScratchDirectory dir;
-  std::string in, out;
-  Pixels input;
-  Scratch(int width, int height, int planes) : input(testPattern(width, height, planes)) {
-    in = dir.path(planes == 3 ? "in.ppm" : "in.pgm");
-    out = dir.path(planes == 3 ? "out.ppm" : "out.pgm");
-    writeNetpbm(in, input);
-  }
-};
 
 TEST(WineProtocol, ARepeatRunFiltersEveryRowAndReportsProgress) {
   for (int planes : {1, 3}) {

@@ -1,0 +1,45 @@
+// What the wine test files share: the Windows build under test and the wine
+// loader that runs it (from run_under_wine.sh), the native build beside it,
+// and running winhost.exe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace tessary::e2e {
+
+extern const std::string windowsBuild;    // its DLLs and winhost.exe in bin/, the probes in tests/probe/
+extern const std::string wine;            // the loader
+extern const std::string winhost;
+extern const std::string windowsPlugins;
+extern const std::string windowsProbes;
+extern const std::string nativePlugins;
+extern const std::string nativeProbes;
+extern const std::string tessary;         // the native command-line host
+extern const std::string pictures;        // where screenshots are left for people to look at
+
+// The plug-ins of the native build, which the Windows build must have too.
+std::vector<std::string> nativePluginNames();
+
+struct WinhostResult {
+  int status;
+  std::vector<std::string> lines;  // without the carriage returns of the Windows runtime
+  bool has(const std::string& line) const;
+  std::vector<std::string> startingWith(const std::string& prefix) const;
+};
+
+// winhost.exe under wine with `arguments`.
+WinhostResult winhostRun(std::vector<std::string> arguments);
+
+// A scratch folder holding a test pattern as in.ppm (in.pgm for grey), and
+// the output path beside it.
+struct Scratch {
+  ScratchDirectory dir;
+  std::string in, out;
+  Pixels input;
+  Scratch(int width, int height, int planes);
+};
+
+}  // namespace tessary::e2e
