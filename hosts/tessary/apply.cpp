@@ -60,7 +60,7 @@ ExitStatus applyEffect(const std::vector<std::string>& arguments) {
   if (formatOfName(options.output) == ImageFormat::unknown) {
     throw usageError("the output file must end in .png, .jpg, .jpeg, .tif or .tiff: " + options.output);
   }
-  PluginLibrary plugin;
+  host::PluginLibrary plugin;
   std::string reason;
   if (!plugin.open(options.effect, reason)) throw usageError(reason);
   host::ParameterBlock block;

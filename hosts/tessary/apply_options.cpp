@@ -35,7 +35,7 @@ int findEntry(const std::vector<std::string>& entries, const std::string& text) 
 
 // The value of control `control` given as text: a number or, for the list
 // control, the text of one of its entries.
-std::int16_t controlValue(const PluginLibrary& plugin, int control, const std::string& label, const std::string& text) {
+std::int16_t controlValue(const host::PluginLibrary& plugin, int control, const std::string& label, const std::string& text) {
   const EffectConstants& constants = plugin.constants();
   if (control == 1 && constants.hasList) {
     const std::vector<std::string> entries = plugin.listEntries();
@@ -47,7 +47,7 @@ std::int16_t controlValue(const PluginLibrary& plugin, int control, const std::s
   return static_cast<std::int16_t>(parseNumber(text, label, int16Minimum, int16Maximum));
 }
 
-void applyTexture(const ApplyOptions& options, const PluginLibrary& plugin, EffectParameters& parameters) {
+void applyTexture(const ApplyOptions& options, const host::PluginLibrary& plugin, EffectParameters& parameters) {
   const bool anyTextureOption = options.texture || options.scaling || options.relief || options.light || options.invert;
   if (!anyTextureOption) return;
   if (!plugin.constants().hasTexture) throw usageError(plugin.name() + " has no texture controls");
@@ -140,7 +140,7 @@ ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-void applyToParameters(const ApplyOptions& options, const PluginLibrary& plugin, EffectParameters& parameters) {
+void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& plugin, EffectParameters& parameters) {
   const EffectConstants& constants = plugin.constants();
   parameters.slider1 = constants.sliders[0].defaultValue;
   parameters.slider2 = constants.sliders[1].defaultValue;

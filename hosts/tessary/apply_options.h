@@ -11,7 +11,7 @@
 #include "core/effect_parameters.h"
 #include "hosts/common/filter_run.h"
 #include "hosts/common/option_values.h"
-#include "hosts/tessary/plugin_library.h"
+#include "hosts/common/plugin_library.h"
 
 namespace tessary::cli {
 
@@ -37,7 +37,7 @@ ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments);
 // Fills `parameters` with the plug-in's defaults, then the values the
 // options give; throws a usage Failure for a label, list entry or option the
 // plug-in does not have.
-void applyToParameters(const ApplyOptions& options, const PluginLibrary& plugin, EffectParameters& parameters);
+void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& plugin, EffectParameters& parameters);
 
 // Helpers shared with the other commands.
 std::string lowerCase(std::string text);

@@ -78,12 +78,12 @@ ExitStatus runDemo(const std::vector<std::string>& arguments) {
   saveImage(directory + "/original.png", original);
   std::vector<SheetEntry> sheet{{"original.png", "Original", ""}};
 
-  const std::vector<std::string> names = availablePlugins();
+  const std::vector<std::string> names = host::availablePlugins();
   if (names.empty()) std::printf("No effects are built yet; the contact sheet shows the original only.\n");
   ExitStatus status = exitSuccess;
   for (const std::string& name : names) {
     if (interrupted()) return exitStopped;
-    PluginLibrary plugin;
+    host::PluginLibrary plugin;
     std::string reason;
     if (!plugin.open(name, reason)) {
       std::fprintf(stderr, "tessary: %s\n", reason.c_str());

@@ -9,7 +9,7 @@ namespace tessary::cli {
 namespace {
 
 struct RunView {
-  const PluginLibrary& plugin;
+  const host::PluginLibrary& plugin;
   ProgressBar bar;
   bool messageShown = false;
 };
@@ -74,7 +74,7 @@ FilterRequest filterRequestOf(const ApplyOptions& options) {
   return request;
 }
 
-ExitStatus filterImage(const PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                        Image& image) {
   const host::Planes source = colourPlanes(image, request.grey);
   host::Planes destination = source;

@@ -7,7 +7,7 @@
 #include "hosts/common/filter_run.h"
 #include "hosts/tessary/apply_options.h"
 #include "hosts/tessary/image_file.h"
-#include "hosts/tessary/plugin_library.h"
+#include "hosts/common/plugin_library.h"
 #include "hosts/tessary/failure.h"
 
 namespace tessary::cli {
@@ -25,7 +25,7 @@ FilterRequest filterRequestOf(const ApplyOptions& options);
 // Filters `image` in place with the values in `block`. Messages of the
 // plug-in are printed as "tessary: EFFECT: TEXT". Returns exitSuccess, or
 // exitStopped with the reason printed.
-ExitStatus filterImage(const PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                        Image& image);
 
 }  // namespace tessary::cli

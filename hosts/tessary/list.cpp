@@ -2,12 +2,12 @@
 #include <cstdio>
 
 #include "hosts/tessary/commands.h"
-#include "hosts/tessary/plugin_library.h"
+#include "hosts/common/plugin_library.h"
 
 namespace tessary::cli {
 namespace {
 
-void describe(const PluginLibrary& plugin) {
+void describe(const host::PluginLibrary& plugin) {
   const EffectConstants& constants = plugin.constants();
   std::printf("%s  \"%s\"  minimum %d x %d%s%s\n", plugin.name().c_str(), plugin.displayName().c_str(),
               constants.minimumSize, constants.minimumSize,
@@ -42,13 +42,13 @@ void describe(const PluginLibrary& plugin) {
 }  // namespace
 
 ExitStatus listEffects() {
-  const std::vector<std::string> names = availablePlugins();
+  const std::vector<std::string> names = host::availablePlugins();
   if (names.empty()) {
     std::printf("No effects found (searched TESSARY_PLUGIN_PATH and ../lib beside tessary).\n");
     return exitSuccess;
   }
   for (const std::string& name : names) {
-    PluginLibrary plugin;
+    host::PluginLibrary plugin;
     std::string reason;
     if (plugin.open(name, reason)) {
       describe(plugin);

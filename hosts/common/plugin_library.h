@@ -9,7 +9,7 @@
 #include "core/filter_record.h"
 #include "core/native_exports.h"
 
-namespace tessary::cli {
+namespace tessary::host {
 
 class PluginLibrary {
  public:
@@ -51,4 +51,4 @@ std::vector<std::string> availablePlugins();
 // A name a plug-in can have: lower-case letters, digits and '_' only.
 bool isPluginName(const std::string& name);
 
-}  // namespace tessary::cli
+}  // namespace tessary::host

@@ -1,4 +1,4 @@
-#include "hosts/tessary/plugin_library.h"
+#include "hosts/common/plugin_library.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <set>
 
-namespace tessary::cli {
+namespace tessary::host {
 namespace {
 
 std::string executableDirectory() {
@@ -123,4 +123,4 @@ std::vector<std::string> PluginLibrary::listEntries() const {
   return entries;
 }
 
-}  // namespace tessary::cli
+}  // namespace tessary::host
