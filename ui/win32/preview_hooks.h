@@ -41,6 +41,11 @@ bool runPreviewFromButton(HWND dialog);
 // that changed any colour, so the dialog repaints itself.
 bool realizePreviewPalette(HWND dialog, bool background);
 
+// When a drag of the marker ends, the reduced view tells its dialog with
+// WM_COMMAND: LOWORD(wParam) the view's id (407), HIWORD(wParam) this code,
+// lParam the view. The dialog then enables Preview.
+constexpr WORD regionMovedNotification = 1;
+
 // Dialog end (Apply, Cancel or an early end): stops a drag still in progress.
 void endPreviewDialog();
 
