@@ -51,7 +51,8 @@ using WindowHandle = void*;
 
 // ---- Files --------------------------------------------------------------------
 using FileHandle = void*;
-enum class FileMode { read, readWrite, create };
+// create replaces any file of that name; createNew fails when one exists.
+enum class FileMode { read, readWrite, create, createNew };
 FileHandle openFile(const char* path, FileMode mode);  // null on failure
 void closeFile(FileHandle file);
 bool readFile(FileHandle file, void* buffer, std::uint32_t bytes);   // all or false

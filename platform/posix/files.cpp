@@ -7,7 +7,10 @@
 namespace tessary::platform {
 
 FileHandle openFile(const char* path, FileMode mode) {
-  const char* how = mode == FileMode::read ? "rb" : mode == FileMode::readWrite ? "r+b" : "w+b";
+  const char* how = mode == FileMode::read        ? "rb"
+                    : mode == FileMode::readWrite ? "r+b"
+                    : mode == FileMode::create    ? "w+b"
+                                                  : "w+bx";
   return std::fopen(path, how);
 }
 

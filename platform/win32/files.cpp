@@ -7,7 +7,7 @@ namespace tessary::platform {
 
 FileHandle openFile(const char* path, FileMode mode) {
   DWORD access = mode == FileMode::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  DWORD disposition = mode == FileMode::create ? CREATE_ALWAYS : OPEN_EXISTING;
+  DWORD disposition = mode == FileMode::create ? CREATE_ALWAYS : mode == FileMode::createNew ? CREATE_NEW : OPEN_EXISTING;
   HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
