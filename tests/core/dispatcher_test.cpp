@@ -214,14 +214,37 @@ TEST_F(DispatcherTest, MinimumSizeIsAcceptedAndOneLessIsRefused) {
   }
 }
 
-TEST_F(DispatcherTest, EqualColoursAreRefused) {
-  auto host = makeHost(gradient(6, 5, 3));
-  host->setColours(0x336699, 0x336699);
-  EXPECT_EQ(host->runWithDialog(), 1);
-  ASSERT_EQ(host->messages.size(), 1u);
-  EXPECT_EQ(host->messages[0].rfind("This effect uses the foreground and background colors.", 0), 0u);
-  EXPECT_EQ(dialog.shown, 0);
-  EXPECT_FALSE(dispatchState.dialogPending);
+// The test effect with the colour check switched off.
+const EffectConstants colourBlindConstants = [] {
+  EffectConstants constants = testEffectConstants;
+  constants.needsDistinctColours = false;
+  return constants;
+}();
+const Effect colourBlindEffect{colourBlindConstants, testEffect.configureEffect, testEffect.prepareEffect,
+                               testEffect.startEffect, testEffect.continueEffect, testEffect.finishEffect};
+
+TEST_F(DispatcherTest, EqualColoursAreRefusedOnlyByEffectsThatNeedTwo) {
+  const Image image = gradient(6, 5, 3);
+  for (const Effect* effect : {&testEffect, &colourBlindEffect}) {
+    const bool refused = effect->constants.needsDistinctColours;
+    SCOPED_TRACE(refused ? "needs two colours" : "allows equal colours");
+    dialog = ScriptedDialog{};
+    auto host = std::make_unique<TestHost>(entryOf(*effect), image);
+    setDialogSeam(scriptedDialogs);
+    host->setColours(0x336699, 0x336699);
+    EXPECT_EQ(host->runWithDialog(), refused ? 1 : 0);
+    EXPECT_FALSE(dispatchState.dialogPending);
+    if (refused) {
+      ASSERT_EQ(host->messages.size(), 1u);
+      EXPECT_EQ(host->messages[0].rfind("This effect uses the foreground and background colors.", 0), 0u);
+      EXPECT_EQ(dialog.shown, 0);
+      EXPECT_EQ(host->image.pixels, image.pixels);
+    } else {
+      EXPECT_TRUE(host->messages.empty());
+      EXPECT_EQ(dialog.shown, 1);
+      EXPECT_EQ(host->image.pixels, verticalMean(image).pixels);
+    }
+  }
 }
 
 TEST_F(DispatcherTest, ColoursAreFilledAtPrepare) {
@@ -261,13 +284,70 @@ TEST_F(DispatcherTest, AllocationFailureInStartReturnsOutOfMemoryAndFreesAll) {
   }
 }
 
+// Without a block from the host one is made at selector 1, or at selector 2
+// for a repeat run; when that fails nothing of the effect runs.
 TEST_F(DispatcherTest, ParameterBlockFailureShowsMessage300) {
+  for (std::int16_t selector : {selectorParameters, selectorPrepare}) {
+    SCOPED_TRACE(selector);
+    testEffectLog = TestEffectLog{};
+    auto host = makeHost(gradient(6, 5, 1));
+    platform::test::failAllocation(1);
+    EXPECT_EQ(host->call(selector), 1);
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0], "Not enough memory to complete this operation.");
+    EXPECT_FALSE(dispatchState.dialogPending);
+    EXPECT_EQ(host->parameters(), nullptr);
+    EXPECT_EQ(testEffectLog.hooks, std::vector<std::string>{"configure"});
+    EXPECT_EQ(platform::test::liveBlockCount(), 0);
+  }
+}
+
+// A prepare that fails ends the run where it stands: at selector 2, while
+// sizing the preview, or after Apply; the effect never starts.
+TEST_F(DispatcherTest, AFailingPrepareEndsTheRunBeforeStart) {
+  using Hooks = std::vector<std::string>;
+  const struct {
+    int failingPrepare;
+    Hooks hooks;
+    int dialogsShown;
+  } cases[] = {
+      {1, Hooks{"configure", "prepare"}, 0},
+      {2, Hooks{"configure", "prepare", "prepare"}, 0},
+      {3, Hooks{"configure", "prepare", "prepare", "prepare", "finish"}, 1},
+  };
+  const Image image = gradient(6, 5, 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failingPrepare);
+    dialog = ScriptedDialog{};
+    auto host = makeHost(image);
+    testEffectLog = TestEffectLog{};
+    testEffectLog.prepareFailsAt = c.failingPrepare;
+    EXPECT_EQ(host->runWithDialog(), resultOutOfMemory);
+    EXPECT_EQ(testEffectLog.hooks, c.hooks);
+    EXPECT_EQ(dialog.shown, c.dialogsShown);
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(host->image.pixels, image.pixels);
+    EXPECT_FALSE(dispatchState.dialogPending);
+    EXPECT_EQ(preview.source.block, nullptr);
+    EXPECT_EQ(platform::test::liveBlockCount(), 1);  // the parameter block
+  }
+}
+
+// A host that passes no record gets the bad-selector result, even on the
+// first call, and nothing of the plug-in runs.
+TEST_F(DispatcherTest, NullRecordIsRefused) {
   auto host = makeHost(gradient(6, 5, 1));
-  platform::test::failAllocation(1);
-  EXPECT_EQ(host->call(selectorParameters), 1);
-  ASSERT_EQ(host->messages.size(), 1u);
-  EXPECT_EQ(host->messages[0], "Not enough memory to complete this operation.");
+  for (std::int16_t selector = selectorParameters; selector <= selectorFinish; ++selector) {
+    std::int16_t result = 0x7777;
+    dispatch(testEffect, selector, nullptr, &result);
+    EXPECT_EQ(result, resultBadSelector) << selector;
+    dispatch(testEffect, selector, nullptr, nullptr);
+  }
+  EXPECT_TRUE(testEffectLog.hooks.empty());
+  EXPECT_TRUE(dispatchState.firstCall);
   EXPECT_FALSE(dispatchState.dialogPending);
+  EXPECT_EQ(host->record.paramHandle, nullptr);
+  EXPECT_EQ(host->runWithDialog(), 0);  // a proper run still follows
 }
 
 TEST_F(DispatcherTest, PreviewImageFailureEndsTheRunWithOutOfMemory) {

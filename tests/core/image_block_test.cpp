@@ -16,6 +16,8 @@ namespace {
 struct Case {
   const char* name;
   int width, height, kind, expectedStrips;
+  std::int32_t rowsPerStrip = automaticStrips;
+  int bits = 8;
 };
 
 class ImageBlockTest : public ::testing::TestWithParam<Case> {};
@@ -42,8 +44,9 @@ std::vector<std::uint8_t> paletteEntries() {
 TEST_P(ImageBlockTest, LibtiffReadsThePixelsWrittenThroughTheRowTable) {
   const Case& c = GetParam();
   const int samples = c.kind == imageKindRgb ? 3 : 1;
+  const int rowBytes = (c.width * samples * c.bits + 7) / 8;
   const std::vector<std::uint8_t> palette = paletteEntries();
-  platform::MemoryHandle block = createImageBlock(c.width, c.height, c.kind, 8, automaticStrips, 72, 72,
+  platform::MemoryHandle block = createImageBlock(c.width, c.height, c.kind, c.bits, c.rowsPerStrip, 72, 72,
                                                   c.kind == imageKindPalette ? palette.data() : nullptr, false);
   ASSERT_NE(block, nullptr);
   auto* image = static_cast<std::uint8_t*>(platform::lockMemory(block));
@@ -52,7 +55,7 @@ TEST_P(ImageBlockTest, LibtiffReadsThePixelsWrittenThroughTheRowTable) {
   ASSERT_NE(table, nullptr);
   auto** rows = static_cast<std::uint8_t**>(platform::lockMemory(table));
   for (int y = 0; y < c.height; ++y) {
-    for (int x = 0; x < c.width * samples; ++x) rows[y][x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+    for (int x = 0; x < rowBytes; ++x) rows[y][x] = static_cast<std::uint8_t>(x * 7 + y * 13);
   }
 
   const std::string path = ::testing::TempDir() + "image_block_" + c.name + ".tif";
@@ -71,21 +74,24 @@ TEST_P(ImageBlockTest, LibtiffReadsThePixelsWrittenThroughTheRowTable) {
                          : c.kind == imageKindRgb ? PHOTOMETRIC_RGB
                                                   : PHOTOMETRIC_PALETTE);
   EXPECT_EQ(spp, samples);
-  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(bits, c.bits);
   EXPECT_EQ(TIFFNumberOfStrips(tiff), static_cast<std::uint32_t>(c.expectedStrips));
-  std::vector<std::uint8_t> line(TIFFScanlineSize(tiff));
+  ASSERT_EQ(TIFFScanlineSize(tiff), rowBytes);
+  std::vector<std::uint8_t> line(rowBytes);
   for (std::uint32_t y = 0; y < height; ++y) {
     ASSERT_EQ(TIFFReadScanline(tiff, line.data(), y), 1);
-    for (int x = 0; x < c.width * samples; ++x) {
+    for (int x = 0; x < rowBytes; ++x) {
       ASSERT_EQ(line[x], static_cast<std::uint8_t>(x * 7 + y * 13)) << "row " << y << " byte " << x;
     }
   }
   if (c.kind == imageKindPalette) {
     std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     ASSERT_EQ(TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue), 1);
-    EXPECT_EQ(red[200], 200 * 256);
-    EXPECT_EQ(green[200], 55 * 256);
-    EXPECT_EQ(blue[201], 100 * 256);
+    for (int i = 0; i < 1 << c.bits; ++i) {
+      EXPECT_EQ(red[i], i * 256) << i;
+      EXPECT_EQ(green[i], (255 - i) * 256) << i;
+      EXPECT_EQ(blue[i], i / 2 * 256) << i;
+    }
   }
   TIFFClose(tiff);
   std::remove(path.c_str());
@@ -101,8 +107,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ImageBlockTest,
                                            Case{"rgb_one_strip", 20, 10, imageKindRgb, 1},
                                            Case{"rgb_strips", 200, 90, imageKindRgb, 7},
                                            Case{"palette_one_strip", 16, 16, imageKindPalette, 1},
-                                           Case{"palette_strips", 100, 200, imageKindPalette, 3}),
+                                           Case{"palette_strips", 100, 200, imageKindPalette, 3},
+                                           // Rows per strip given by the caller.
+                                           Case{"grey_three_rows_a_strip", 20, 10, imageKindGrey, 4, 3},
+                                           Case{"rgb_seven_rows_a_strip", 50, 23, imageKindRgb, 4, 7},
+                                           Case{"more_rows_a_strip_than_rows", 10, 6, imageKindGrey, 1, 50},
+                                           Case{"negative_rows_a_strip", 10, 6, imageKindGrey, 1, -5},
+                                           // Samples packed below a byte, rows ending mid-byte.
+                                           Case{"grey_one_bit", 37, 9, imageKindGrey, 1, automaticStrips, 1},
+                                           Case{"grey_two_bits", 11, 3, imageKindGrey, 1, automaticStrips, 2},
+                                           Case{"rgb_four_bits", 13, 7, imageKindRgb, 1, automaticStrips, 4},
+                                           Case{"palette_four_bits", 21, 5, imageKindPalette, 1, automaticStrips, 4},
+                                           Case{"grey_one_bit_strips", 1000, 100, imageKindGrey, 2, automaticStrips,
+                                                1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageBlock, SizesAndDepthsOutsideTheFormatAreRefused) {
+  const struct {
+    int width, height, bits;
+  } cases[] = {{0, 5, 8}, {5, 0, 8}, {-3, 5, 8}, {5, 5, 0}, {5, 5, 9}, {5, 5, 16}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(createImageBlock(c.width, c.height, imageKindGrey, c.bits, automaticStrips, 72, 72, nullptr, false),
+              nullptr)
+        << c.width << " x " << c.height << " at " << c.bits << " bits";
+  }
+}
 
 TEST(ImageBlock, ExactlyOneStripOfPixelsHasNoStripArrays) {
   // 64 x 128 grey pixels are exactly 8192 bytes.
@@ -158,12 +187,40 @@ TEST(ImageBlock, RowTableStartsAtTheGivenRowAndColumn) {
   // Rows beyond the image are refused rather than pointing outside it.
   EXPECT_EQ(buildRowTable(image, size, 0, 10, 95), nullptr);
   EXPECT_EQ(buildRowTable(image, 100, 0, 1, 0), nullptr);
+  // A first column beyond the row is refused; the last one is taken.
+  platform::MemoryHandle lastColumn = buildRowTable(image, size, 299, 100, 0);
+  ASSERT_NE(lastColumn, nullptr);
+  EXPECT_EQ(static_cast<std::uint8_t**>(platform::lockMemory(lastColumn))[99], wholeRows[99] + 897);
+  platform::unlockMemory(lastColumn);
+  platform::freeMemory(lastColumn);
+  EXPECT_EQ(buildRowTable(image, size, 301, 1, 0), nullptr);
   // So is a row count whose table size would wrap in 32 bits.
   EXPECT_EQ(buildRowTable(image, size, 0, (1 << 29) + 1, 0), nullptr);
   for (platform::MemoryHandle handle : {whole, part, block}) {
     platform::unlockMemory(handle);
     platform::freeMemory(handle);
   }
+}
+
+// 100 x 91 grey pixels make two strips of 46 rows, the second holding 45:
+// row 91 lies inside the second strip's range but past the image's end, and
+// a row cut short by the size given is refused as well.
+TEST(ImageBlock, RowsPastTheEndOfTheImageAreRefused) {
+  platform::MemoryHandle block = createImageBlock(100, 91, imageKindGrey, 8, automaticStrips, 72, 72, nullptr, false);
+  auto* image = static_cast<std::uint8_t*>(platform::lockMemory(block));
+  const std::uint32_t size = platform::memorySize(block);
+  ASSERT_EQ(size, 186u + 2 * 8 + 9100);
+  ASSERT_EQ(getLe32(image + 26 + 9 * 12 + 8), 46u);  // RowsPerStrip, entry 10 of 13
+  platform::MemoryHandle lastRow = buildRowTable(image, size, 0, 1, 90);
+  ASSERT_NE(lastRow, nullptr);
+  EXPECT_EQ(static_cast<std::uint8_t**>(platform::lockMemory(lastRow))[0], image + size - 100);
+  EXPECT_EQ(buildRowTable(image, size, 0, 1, 91), nullptr);
+  EXPECT_EQ(buildRowTable(image, size, 0, 2, 90), nullptr);
+  EXPECT_EQ(buildRowTable(image, size - 1, 0, 1, 90), nullptr);
+  platform::unlockMemory(lastRow);
+  platform::freeMemory(lastRow);
+  platform::unlockMemory(block);
+  platform::freeMemory(block);
 }
 
 }  // namespace

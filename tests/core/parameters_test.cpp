@@ -66,6 +66,48 @@ TEST(Parameters, TextureFieldsTravelOnlyForTextureEffects) {
   EXPECT_EQ(untouched.textureType, 0x5A5A);
 }
 
+// Each texture setting alone out of range at either end, and at its ends.
+TEST(Parameters, EveryTextureSettingIsClampedAtBothEnds) {
+  const struct {
+    const char* name;
+    std::int16_t EffectParameters::*stored;
+    std::int16_t TextureSettings::*loaded;
+    std::int16_t minimum, maximum;
+  } settings[] = {
+      {"type", &EffectParameters::textureType, &TextureSettings::type, 0, 4},
+      {"scaling", &EffectParameters::textureScaling, &TextureSettings::scaling, 50, 200},
+      {"relief", &EffectParameters::textureRelief, &TextureSettings::relief, 0, 50},
+      {"invert", &EffectParameters::textureInvert, &TextureSettings::invert, 0, 1},
+      {"light position", &EffectParameters::lightPosition, &TextureSettings::lightPosition, 0, 7},
+  };
+  for (const auto& setting : settings) {
+    const struct {
+      std::int16_t stored, loaded;
+    } values[] = {{static_cast<std::int16_t>(setting.minimum - 1), setting.minimum},
+                  {-32768, setting.minimum},
+                  {setting.minimum, setting.minimum},
+                  {setting.maximum, setting.maximum},
+                  {static_cast<std::int16_t>(setting.maximum + 1), setting.maximum},
+                  {32767, setting.maximum}};
+    for (const auto& value : values) {
+      SCOPED_TRACE(::testing::Message() << setting.name << " " << value.stored);
+      TestHost host(entryOf(texturedEffect), Image(12, 12, 1));
+      ASSERT_EQ(host.call(selectorParameters), 0);  // a block of defaults, all in range
+      EffectParameters& block = *host.parameters();
+      const EffectParameters defaults = block;
+      block.*setting.stored = value.stored;
+      ASSERT_EQ(host.call(selectorPrepare), 0);
+      EXPECT_EQ(live.texture.*setting.loaded, value.loaded);
+      // The other settings keep their values.
+      for (const auto& other : settings) {
+        if (other.stored != setting.stored) {
+          EXPECT_EQ(live.texture.*other.loaded, defaults.*other.stored) << other.name;
+        }
+      }
+    }
+  }
+}
+
 TEST(Parameters, OldTextureValuesAreClampedAndThePathFollowsTypeFour) {
   TestHost host(entryOf(texturedEffect), Image(12, 12, 1));
   EffectParameters& block = host.createParameters();

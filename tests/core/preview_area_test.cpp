@@ -1,7 +1,6 @@
 // Sizing the preview area from the host's allowance, and gathering it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "core/dispatcher.h"
@@ -26,68 +25,59 @@ class PreviewAreaTest : public ::testing::Test {
   }
 };
 
-TEST_F(PreviewAreaTest, WholeAreaWhenItFits) {
-  auto host = prepared(100, 80, 3, 10000000);
-  const Rect32& area = preview.previewArea;
-  EXPECT_EQ(area.left, 0);
-  EXPECT_EQ(area.top, 0);
-  EXPECT_EQ(area.right, 100);
-  EXPECT_EQ(area.bottom, 80);
-  // The effect's own need (5 x width x planes) plus the source and the reserve.
-  EXPECT_EQ(host->record.bufferSpace, 1500 + 3 * (100 * 80 + 10000) + 100000);
-  EXPECT_TRUE(dispatchState.proxyAvailable);
-}
-
-TEST_F(PreviewAreaTest, SquareCentredWhenMemoryIsShort) {
-  // budget 300000; avail = 300000 - 10000 - 5 x 1000 - 100000 = 185000;
-  // sqrt(185000) = 430.1 -> 430, half 215; centre (500, 300).
-  auto host = prepared(1000, 600, 1, 400000);
-  const Rect32& area = preview.previewArea;
-  EXPECT_EQ(area.left, 285);
-  EXPECT_EQ(area.right, 715);
-  EXPECT_EQ(area.top, 85);
-  EXPECT_EQ(area.bottom, 515);
-  EXPECT_EQ(host->record.bufferSpace, 300000);
-}
-
-TEST_F(PreviewAreaTest, LongThinSelectionIsClippedToItsShortSide) {
-  // A selection 40 rows high at rows 200 ... 240. budget 150000; avail =
-  // 150000 - 10000 - 5000 - 100000 = 35000; sqrt 187.08 -> 187, half 93;
-  // centre (500, 220).
-  auto host = std::make_unique<TestHost>(entryOf(testEffect), Image(1000, 600, 1));
-  host->record.memoryLimit = 200000;
-  host->setRect(0, 200, 1000, 240);
-  ASSERT_EQ(host->call(selectorParameters), 0);
-  ASSERT_EQ(host->call(selectorPrepare), 0);
-  const Rect32& area = preview.previewArea;
-  EXPECT_EQ(area.top, 200);
-  EXPECT_EQ(area.bottom, 240);
-  EXPECT_EQ(area.left, 500 - 93);
-  EXPECT_EQ(area.right, 500 + 93);
-}
-
-TEST_F(PreviewAreaTest, SourceIsCappedAtSixteenMillionBytes) {
-  // 3000 x 2000 x 3 needs 18 million bytes: the square case even with plenty
-  // of memory, clipped to the selection's height.
-  auto host = prepared(3000, 2000, 3, 200000000);
-  const Rect32& area = preview.previewArea;
-  const int side = static_cast<int>(std::sqrt(16000000.0 / 3)) / 2 * 2;
-  EXPECT_EQ(area.width(), side);
-  EXPECT_EQ(area.left, 1500 - side / 2);
-  EXPECT_EQ(area.top, 0);
-  EXPECT_EQ(area.bottom, 2000);
-}
-
-TEST_F(PreviewAreaTest, BudgetBelowOneHundredThousandGivesNoArea) {
-  auto host = prepared(50, 50, 1, 133333);
-  EXPECT_TRUE(preview.previewArea.empty());
-  EXPECT_FALSE(dispatchState.proxyAvailable);
-}
-
-TEST_F(PreviewAreaTest, ALargeAllowanceDoesNotWrapAround) {
-  auto host = prepared(50, 50, 1, 2000000000);
-  EXPECT_FALSE(preview.previewArea.empty());
-  EXPECT_TRUE(dispatchState.proxyAvailable);
+// The effect declares 5 x width x planes of its own. Worked by hand:
+// budget = limit x 3 / 4; need = planes x (w h + 10000); the whole selection
+// when need + own + 100000 < budget and need < 16000000; else a square of
+// half side sqrt(min(budget - 10000 planes - own - 100000, 16000000) / planes)
+// / 2 around the centre, clipped to the selection.
+TEST_F(PreviewAreaTest, AreaAndDeclaredMemoryFollowTheAllowance) {
+  const struct {
+    const char* name;
+    int width, height, planes;
+    Rect32 selection;  // left, top, right, bottom
+    std::int32_t memoryLimit;
+    Rect32 area;
+    std::int32_t bufferSpace;  // -1: not declared
+  } cases[] = {
+      // 1500 + 3 x (8000 + 10000) + 100000.
+      {"whole area when it fits", 100, 80, 3, {0, 0, 100, 80}, 10000000, {0, 0, 100, 80}, 155500},
+      // budget 300000; 300000 - 10000 - 5000 - 100000 = 185000; sqrt 430.1,
+      // half 215 around (500, 300).
+      {"square when memory is short", 1000, 600, 1, {0, 0, 1000, 600}, 400000, {285, 85, 715, 515}, 300000},
+      // budget 150000; 150000 - 10000 - 5000 - 100000 = 35000; sqrt 187.08,
+      // half 93 around (500, 220), clipped to the 40 rows.
+      {"long thin selection", 1000, 600, 1, {0, 200, 1000, 240}, 200000, {407, 200, 593, 240}, 150000},
+      // need 18030000 is over the cap: 16000000 / 3 = 5333333, sqrt 2309.4,
+      // half 1154 around (1500, 1000), clipped to the 2000 rows.
+      {"source capped at 16000000 bytes", 3000, 2000, 3, {0, 0, 3000, 2000}, 200000000, {346, 0, 2654, 2000},
+       150000000},
+      // 133333 x 3 / 4 = 99999.
+      {"budget below 100000", 50, 50, 1, {0, 0, 50, 50}, 133333, {0, 0, 0, 0}, -1},
+      // 2000000000 x 3 overflows 32 bits: the budget must not wrap negative.
+      {"large allowance", 50, 50, 1, {0, 0, 50, 50}, 2000000000, {0, 0, 50, 50}, 250 + 12500 + 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto host = std::make_unique<TestHost>(entryOf(testEffect), Image(c.width, c.height, c.planes));
+    host->record.memoryLimit = c.memoryLimit;
+    host->setRect(c.selection.left, c.selection.top, c.selection.right, c.selection.bottom);
+    ASSERT_EQ(host->call(selectorParameters), 0);
+    ASSERT_EQ(host->call(selectorPrepare), 0);
+    const Rect32& area = preview.previewArea;
+    const bool available = c.area.right > c.area.left;
+    if (available) {
+      EXPECT_EQ(area.left, c.area.left);
+      EXPECT_EQ(area.top, c.area.top);
+      EXPECT_EQ(area.right, c.area.right);
+      EXPECT_EQ(area.bottom, c.area.bottom);
+    } else {
+      EXPECT_TRUE(area.empty());
+    }
+    EXPECT_EQ(dispatchState.proxyAvailable, available);
+    if (c.bufferSpace >= 0) {
+      EXPECT_EQ(host->record.bufferSpace, c.bufferSpace);
+    }
+  }
 }
 
 TEST_F(PreviewAreaTest, GatheringCopiesTheAreaRowByRowThenAsksForOneMoreCall) {

@@ -16,41 +16,53 @@ TEST(MirrorRowMargins, ReflectsAboutTheEdgePixels) {
   EXPECT_EQ(row, expected);
 }
 
-// Runs a window over an image of one-byte-wide rows whose value is the row
-// number, and returns for each ready output row the values of its window
-// rows from top to bottom.
-std::vector<std::vector<int>> windows(int halfRows, int ringRows, int height) {
-  const Rect16 rect{0, 0, static_cast<std::int16_t>(height), 1};
+// Runs a window over rows top ... top + height - 1 of an image of one-byte-wide
+// rows whose value is the row's distance from the top, and returns for each
+// ready output row the values of its window rows from top to bottom (ring
+// slot of row y: (y - top) mod ringRows).
+std::vector<std::vector<int>> windows(int halfRows, int ringRows, int height, int top) {
+  const Rect16 rect{static_cast<std::int16_t>(top), 0, static_cast<std::int16_t>(top + height), 1};
   std::vector<std::vector<std::uint8_t>> storage(ringRows, std::vector<std::uint8_t>(1, 0xEE));
   std::vector<std::uint8_t*> ring;
   for (auto& row : storage) ring.push_back(row.data());
-  std::int32_t loaded = 0, ready = 0;
+  std::int32_t loaded = top, ready = top;
   std::vector<std::vector<int>> result;
   const int above = ringRows % 2 == 1 ? halfRows : halfRows - 1;
   for (int call = 0; call < height + halfRows + 3; ++call) {
     std::uint8_t value = static_cast<std::uint8_t>(call);
     const int newRow = call < height ? 1 : 0;
     if (feedRowWindow(halfRows, 0, ringRows, 1, rect, loaded, ready, 1, &value, ring.data(), newRow) == 0) continue;
-    const int centre = ready - 1;
+    const int centre = ready - 1 - top;
     std::vector<int> window;
     for (int y = centre - above; y <= centre + halfRows; ++y) window.push_back(ring[((y % ringRows) + ringRows) % ringRows][0]);
     result.push_back(window);
   }
+  EXPECT_EQ(ready, top + height);
   return result;
 }
 
-TEST(FeedRowWindow, HalfRowsZeroIsReadyAtOnceAndCopiesNothing) {
-  const auto result = windows(0, 1, 4);
-  const std::vector<std::vector<int>> expected{{0}, {1}, {2}, {3}};
-  EXPECT_EQ(result, expected);
-}
-
-TEST(FeedRowWindow, HalfRowsTwoMirrorsTopAndBottom) {
-  const auto result = windows(2, 5, 5);
-  // Row -1 holds row 1, row -2 row 2; row 5 holds row 3, row 6 row 2.
-  const std::vector<std::vector<int>> expected{
-      {2, 1, 0, 1, 2}, {1, 0, 1, 2, 3}, {0, 1, 2, 3, 4}, {1, 2, 3, 4, 3}, {2, 3, 4, 3, 2}};
-  EXPECT_EQ(result, expected);
+TEST(FeedRowWindow, WindowsMirrorAtTopAndBottom) {
+  using Windows = std::vector<std::vector<int>>;
+  const struct {
+    const char* name;
+    int halfRows, ringRows, height;
+    Windows expected;
+  } cases[] = {
+      {"half rows 0 is ready at once and copies nothing", 0, 1, 4, Windows{{0}, {1}, {2}, {3}}},
+      // Row -1 holds row 1, row -2 row 2; row 5 holds row 3, row 6 row 2.
+      {"half rows 2", 2, 5, 5,
+       Windows{{2, 1, 0, 1, 2}, {1, 0, 1, 2, 3}, {0, 1, 2, 3, 4}, {1, 2, 3, 4, 3}, {2, 3, 4, 3, 2}}},
+      // Ring of 4 rows for half rows 2: rows c-1 ... c+2.
+      {"even ring has one row fewer above", 2, 4, 6,
+       Windows{{1, 0, 1, 2}, {0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {3, 4, 5, 4}, {4, 5, 4, 3}}},
+      // A 2 x 2 window: the row itself and the one below.
+      {"even ring of two for half rows 1", 1, 2, 4, Windows{{0, 1}, {1, 2}, {2, 3}, {3, 2}}},
+  };
+  for (const auto& c : cases) {
+    for (int top : {0, 7, 300}) {
+      EXPECT_EQ(windows(c.halfRows, c.ringRows, c.height, top), c.expected) << c.name << ", top " << top;
+    }
+  }
 }
 
 TEST(FeedRowWindow, WindowIsReadyOneCallPerRowAfterHalfRowsCalls) {
@@ -68,21 +80,6 @@ TEST(FeedRowWindow, WindowIsReadyOneCallPerRowAfterHalfRowsCalls) {
   }
   EXPECT_EQ(readyCalls, (std::vector<int>{2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(ready, 16);
-}
-
-TEST(FeedRowWindow, EvenRingHasOneRowFewerAbove) {
-  // Ring of 4 rows for halfRows 2: rows c-1 ... c+2.
-  const auto result = windows(2, 4, 6);
-  const std::vector<std::vector<int>> expected{{1, 0, 1, 2}, {0, 1, 2, 3}, {1, 2, 3, 4},
-                                               {2, 3, 4, 5}, {3, 4, 5, 4}, {4, 5, 4, 3}};
-  EXPECT_EQ(result, expected);
-}
-
-TEST(FeedRowWindow, EvenRingOfTwoForHalfRowsOne) {
-  // A 2 x 2 window: the row itself and the one below.
-  const auto result = windows(1, 2, 4);
-  const std::vector<std::vector<int>> expected{{0, 1}, {1, 2}, {2, 3}, {3, 2}};
-  EXPECT_EQ(result, expected);
 }
 
 TEST(FeedRowWindow, MarginsOfLoadedRowsAreMirrored) {

@@ -1,5 +1,7 @@
 #include "tests/core/test_effect.h"
 
+#include <algorithm>
+
 #include "core/framework.h"
 #include "core/memory.h"
 #include "core/row_protocol.h"
@@ -29,6 +31,10 @@ void configure() {
 
 void prepare() {
   testEffectLog.hooks.push_back("prepare");
+  if (std::count(testEffectLog.hooks.begin(), testEffectLog.hooks.end(), "prepare") == testEffectLog.prepareFailsAt) {
+    framework.runResult = resultOutOfMemory;
+    return;
+  }
   if (framework.previewRun) testEffectLog.previewRunSeen = true;
   state.rows = prepareRows();
   testEffectLog.preparedSlider1.push_back(live.sliderValue1);

@@ -16,6 +16,7 @@ extern const Effect testEffect;
 struct TestEffectLog {
   std::vector<std::string> hooks;
   int startFailsAtAllocation = 0;  // make the n-th allocation of startEffect fail
+  int prepareFailsAt = 0;          // the n-th prepare of a run ends it with resultOutOfMemory
   bool previewRunSeen = false;
   std::vector<int> preparedSlider1;  // sliderValue1 after each prepare
 };

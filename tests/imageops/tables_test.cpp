@@ -21,9 +21,24 @@ std::array<std::uint8_t, 256> shadowTable(float x) {
   return t;
 }
 
-TEST(GainTable, OneIsTheIdentity) {
-  const auto t = gainTable(1.0f);
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(t[i], i);
+// Gains that are exact binary fractions p / q, so that i x gain + 0.5 is
+// worked exactly in integers: trunc(i p / q + 1/2) = (2 i p + q) / (2 q).
+// The gain table clamps above 254; the shadow table takes 255 less the gain
+// applied to 255 - i, and 0 from 256 on.
+TEST(GainTables, MatchExactFractionsEntryByEntry) {
+  const struct {
+    int p, q;
+  } gains[] = {{1, 1}, {1, 2}, {3, 4}, {3, 2}, {5, 2}, {3, 8}, {25, 8}, {8, 1}};
+  for (const auto& g : gains) {
+    const float gain = static_cast<float>(g.p) / static_cast<float>(g.q);
+    const auto gainT = gainTable(gain), shadowT = shadowTable(gain);
+    for (int i = 0; i < 256; ++i) {
+      const int scaled = (2 * i * g.p + g.q) / (2 * g.q);
+      const int shadow = (2 * (255 - i) * g.p + g.q) / (2 * g.q);
+      ASSERT_EQ(gainT[i], scaled > 254 ? 255 : scaled) << g.p << "/" << g.q << " entry " << i;
+      ASSERT_EQ(shadowT[i], shadow < 256 ? 255 - shadow : 0) << g.p << "/" << g.q << " entry " << i;
+    }
+  }
 }
 
 TEST(GainTable, RoundsHalfUpAndClampsAbove254) {
@@ -43,11 +58,6 @@ TEST(GainTable, TheProductIsFormedInDouble) {
   // while a float product would round to exactly 1.
   EXPECT_EQ(gainTable(0.01f)[50], 0);
   EXPECT_EQ(gainTable(0.01f)[51], 1);
-}
-
-TEST(ShadowGainTable, OneIsTheIdentity) {
-  const auto t = shadowTable(1.0f);
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(t[i], i);
 }
 
 TEST(ShadowGainTable, TwoDarkensEverythingBelowTheTopHalf) {

@@ -241,28 +241,45 @@ TEST(RankFilter, ThreeByThreeFifthIsTheMedian) {
   EXPECT_EQ(out[0], 5);
 }
 
+// Rows of a selection starting below the image's top pass through a real
+// three-row window; each ready window is sharpened and compared with the
+// image itself around the row the window is centred on (ready counter less
+// one), edges reflected.
 TEST(TableSharpen, AddsTheCentreGainLessTheNeighbourGain) {
   std::vector<std::uint16_t> table(1024);
-  makeScaledTable(0.5f, table.data());  // t[i] = trunc(i / 2 + 0.5)
+  makeScaledTable(0.5f, table.data());  // t[i] = trunc(i / 2 + 0.5) = (i + 1) / 2
+  auto t = [](int i) { return (i + 1) / 2; };
+  auto mirror = [](int i, int n) { return i < 0 ? -i : i >= n ? 2 * n - 2 - i : i; };
   std::mt19937 random(15);
   for (int P : {1, 3}) {
-    const int W = 17;
-    const Window window(3, 3, W, P, 256, random);
-    const Rect16 rect{4, 0, 30, static_cast<std::int16_t>(W)};
-    for (std::int32_t counter = 5; counter < 8; ++counter) {
-      const int centre = (counter - rect.top - 1) % 3;
-      const Bytes& c = window.storage[centre];
-      const Bytes& u = window.storage[(centre + 1) % 3];
-      const Bytes& d = window.storage[(centre + 2) % 3];
+    const int W = 17, H = 7, top = 4;
+    std::vector<Bytes> image(H, Bytes(W * P));
+    for (Bytes& row : image) {
+      for (auto& byte : row) byte = static_cast<std::uint8_t>(random() % 256);
+    }
+    auto at = [&](int x, int y, int c) { return int{image[mirror(y, H)][mirror(x, W) * P + c]}; };
+    const Rect16 rect{top, 0, top + H, static_cast<std::int16_t>(W)};
+    std::vector<Bytes> storage(3, Bytes((W + 2) * P));
+    std::uint8_t* ring[3] = {storage[0].data(), storage[1].data(), storage[2].data()};
+    std::int32_t loaded = top, ready = top;
+    int windowsSeen = 0;
+    for (int call = 0; call < H + 1; ++call) {
+      const std::uint8_t* source = image[call < H ? call : 0].data();
+      if (!feedRowWindow(1, 1, 3, W, rect, loaded, ready, P, source, ring, call < H ? 1 : 0)) continue;
+      ++windowsSeen;
+      const int y = ready - 1 - top;
       Bytes out(W * P);
-      EXPECT_EQ(tableSharpen(W, P, rect, counter, table.data(), out.data(), window.rows.data()), 1);
-      for (int i = 0; i < W * P; ++i) {
-        const int here = c[P + i];
-        const int around = c[i] + c[2 * P + i] + u[P + i] + d[P + i];
-        const int v = here + (4 * here + 1) / 2 - (around + 1) / 2;
-        ASSERT_EQ(out[i], std::clamp(v, 0, 255)) << "P " << P << " counter " << counter << " at " << i;
+      EXPECT_EQ(tableSharpen(W, P, rect, ready, table.data(), out.data(), ring), 1);
+      for (int x = 0; x < W; ++x) {
+        for (int c = 0; c < P; ++c) {
+          const int here = at(x, y, c);
+          const int around = at(x - 1, y, c) + at(x + 1, y, c) + at(x, y - 1, c) + at(x, y + 1, c);
+          ASSERT_EQ(out[x * P + c], std::clamp(here + t(4 * here) - t(around), 0, 255))
+              << "P " << P << " row " << y << " pixel " << x;
+        }
       }
     }
+    EXPECT_EQ(windowsSeen, H);
   }
 }
 
