@@ -20,6 +20,8 @@ struct Case {
   int bits = 8;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class ImageBlockTest : public ::testing::TestWithParam<Case> {};
 
 // Writes the block to a file and opens it with libtiff.

@@ -53,8 +53,11 @@ TEST_F(PreviewAreaTest, AreaAndDeclaredMemoryFollowTheAllowance) {
        150000000},
       // 133333 x 3 / 4 = 99999.
       {"budget below 100000", 50, 50, 1, {0, 0, 50, 50}, 133333, {0, 0, 0, 0}, -1},
-      // 2000000000 x 3 overflows 32 bits: the budget must not wrap negative.
-      {"large allowance", 50, 50, 1, {0, 0, 50, 50}, 2000000000, {0, 0, 50, 50}, 250 + 12500 + 100000},
+      // 1000000000 x 3 and 2000000000 x 3 overflow 32 bits: the budget must
+      // not wrap around.
+      {"allowance of a thousand million", 50, 50, 1, {0, 0, 50, 50}, 1000000000, {0, 0, 50, 50}, 250 + 12500 + 100000},
+      {"allowance of two thousand million", 50, 50, 1, {0, 0, 50, 50}, 2000000000, {0, 0, 50, 50},
+       250 + 12500 + 100000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
