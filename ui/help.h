@@ -2,7 +2,7 @@
 // file, where it lies, which topic, and what the user is told when it fails.
 #pragma once
 
-#include <cstddef>
+#include <string>
 
 namespace tessary::ui {
 
@@ -13,11 +13,6 @@ inline constexpr unsigned kTextureControlsHelpTopic = 17;
 
 // The topic of the running plug-in: its effect number.
 unsigned effectHelpTopic();
-
-// `name` in the directory of the library file `libraryPath`: everything up to
-// and including its last path separator, then `name`. False when the path has
-// no directory or the result does not fit in `size` bytes.
-bool fileBesideLibrary(const char* libraryPath, const char* name, char* path, std::size_t size);
 
 // The help engine as a dialog uses it; `window` is the dialog asking.
 struct HelpEngine {
@@ -35,7 +30,7 @@ class HelpLink {
   void close(const HelpEngine& engine, void* window);
 
  private:
-  char path_[260] = {};
+  std::string path_;
   bool asked_ = false;
 };
 

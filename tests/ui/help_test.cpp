@@ -26,37 +26,6 @@ std::string programDirectory() {
   return program.substr(0, program.rfind('/') + 1);
 }
 
-TEST(HelpFilePath, TakesTheLibrarysDirectory) {
-  struct Case {
-    const char* library;
-    const char* expected;  // nullptr: no path
-  };
-  const Case cases[] = {
-      {"C:\\Program Files\\Editor\\Plug-ins\\dovrak.dll", "C:\\Program Files\\Editor\\Plug-ins\\Tomex2.hlp"},
-      {"C:\\dovrak.dll", "C:\\Tomex2.hlp"},
-      {"/usr/lib/tessary/libdovrak.so", "/usr/lib/tessary/Tomex2.hlp"},
-      {"D:\\a.b\\c/dovrak.dll", "D:\\a.b\\c/Tomex2.hlp"},
-      {"dovrak.dll", nullptr},
-      {"", nullptr},
-  };
-  for (const Case& c : cases) {
-    char path[260] = "untouched";
-    bool made = ui::fileBesideLibrary(c.library, "Tomex2.hlp", path, sizeof path);
-    EXPECT_EQ(made, c.expected != nullptr) << c.library;
-    if (c.expected != nullptr) {
-      EXPECT_STREQ(path, c.expected);
-    }
-  }
-}
-
-TEST(HelpFilePath, RefusesAPathThatDoesNotFit) {
-  const char* library = "C:\\x\\dovrak.dll";  // "C:\x\Tomex3.hlp" is 15 characters
-  char path[16];
-  EXPECT_TRUE(ui::fileBesideLibrary(library, "Tomex3.hlp", path, 16));
-  EXPECT_STREQ(path, "C:\\x\\Tomex3.hlp");
-  EXPECT_FALSE(ui::fileBesideLibrary(library, "Tomex3.hlp", path, 15));
-}
-
 TEST(HelpTopic, IsTheEffectNumberOfTheRunningPlugIn) {
   struct Case {
     const char* plugIn;
