@@ -14,6 +14,7 @@
 #include "hosts/common/filter_run.h"
 #include "hosts/common/option_values.h"
 #include "hosts/winhost/dialog_driver.h"
+#include "hosts/winhost/help_engine.h"
 #include "hosts/winhost/inspect.h"
 #include "hosts/winhost/netpbm.h"
 
@@ -25,6 +26,8 @@ const char* const usage =
     "       winhost PLUGIN.dll about [--script FILE]\n"
     "       winhost PLUGIN.dll selector N\n"
     "       winhost PLUGIN.dll run INPUT.pgm|ppm OUTPUT.pgm|ppm [options]\n"
+    "       winhost help show FILE.hlp TOPIC...   (see help_engine.h)\n"
+    "       winhost help window\n"
     "Options of run:\n"
     "  --s1 N --s2 N --s3 N          slider values of the parameter block\n"
     "  --texture-type N --scaling N --relief N --invert N --light N --texture-file PATH\n"
@@ -204,6 +207,7 @@ int run(EntryPoint entry, const Options& options) {
 }
 
 int runWinhost(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "help") == 0) return runHelpCommand(argc - 2, argv + 2);
   Options options;
   if (!parse(argc, argv, options)) {
     std::fputs(usage, stderr);
