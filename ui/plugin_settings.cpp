@@ -28,16 +28,7 @@ settings::SettingsOwner pluginSettingsOwner() {
   return {constants.effectNumber, constants.sliderCount, framework.textureFlag};
 }
 
-LiveValues pluginDefaults() {
-  const EffectConstants& constants = framework.effect->constants;
-  LiveValues values{};
-  values.sliderValue1 = constants.sliders[0].defaultValue;
-  values.sliderValue2 = constants.sliders[1].defaultValue;
-  values.sliderValue3 = constants.sliders[2].defaultValue;
-  const TextureDefaults& texture = constants.texture;
-  values.texture = {texture.type, texture.scaling, texture.relief, texture.invert, texture.lightPosition, {}};
-  return values;
-}
+LiveValues pluginDefaults() { return settings::defaultValuesOf(framework.effect->constants); }
 
 std::string settingsPathBeside(std::string_view modulePath, std::string_view fileName) {
   const std::size_t separator = modulePath.find_last_of("\\/");

@@ -26,6 +26,16 @@ std::int16_t& sliderOf(LiveValues& values, int i) {
 
 }  // namespace
 
+LiveValues defaultValuesOf(const EffectConstants& constants) {
+  LiveValues values{};
+  values.sliderValue1 = constants.sliders[0].defaultValue;
+  values.sliderValue2 = constants.sliders[1].defaultValue;
+  values.sliderValue3 = constants.sliders[2].defaultValue;
+  const TextureDefaults& texture = constants.texture;
+  values.texture = {texture.type, texture.scaling, texture.relief, texture.invert, texture.lightPosition, {}};
+  return values;
+}
+
 SettingsBlock SettingsBlock::fresh(const SettingsOwner& owner, const LiveValues& defaults, std::string_view defaultsName) {
   SettingsBlock block(owner, Bytes{});
   putInt16(block.bytes_.data(), owner.effectNumber);

@@ -34,6 +34,10 @@ struct SettingsOwner {
   bool hasTexture;  // the five texture fields, and the path for type 4
 };
 
+// A plug-in's default values: its three slider defaults and its texture
+// defaults with an empty path.
+LiveValues defaultValuesOf(const EffectConstants& constants);
+
 class SettingsBlock {
  public:
   using Bytes = std::array<std::uint8_t, blockBytes>;

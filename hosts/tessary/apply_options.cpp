@@ -6,6 +6,7 @@
 
 #include "hosts/common/option_values.h"
 #include "hosts/tessary/failure.h"
+#include "hosts/tessary/stored_settings.h"
 
 namespace tessary::cli {
 namespace {
@@ -89,49 +90,54 @@ int parseNumber(const std::string& text, const std::string& what, long minimum, 
   return static_cast<int>(*value);
 }
 
+bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i, ApplyOptions& options) {
+  const std::string& argument = arguments[i];
+  auto value = [&]() -> const std::string& {
+    if (i + 1 >= arguments.size()) throw usageError(argument + " needs a value");
+    return arguments[++i];
+  };
+  if (argument == "--s1" || argument == "--s2" || argument == "--s3") {
+    options.sliders[argument[3] - '1'] = parseNumber(value(), argument, int16Minimum, int16Maximum);
+  } else if (argument == "--set") {
+    options.labelled.push_back(parseLabelled(value()));
+  } else if (argument == "--fg" || argument == "--bg") {
+    const std::string& text = value();
+    if (!host::parseColour(text, argument == "--fg" ? options.foreground : options.background)) {
+      throw usageError(argument + " needs a colour as RRGGBB, not '" + text + "'");
+    }
+  } else if (argument == "--texture") {
+    options.texture = value();
+  } else if (argument == "--scaling") {
+    options.scaling = parseNumber(value(), argument, int16Minimum, int16Maximum);
+  } else if (argument == "--relief") {
+    options.relief = parseNumber(value(), argument, int16Minimum, int16Maximum);
+  } else if (argument == "--light") {
+    options.light = parseNumber(value(), argument, int16Minimum, int16Maximum);
+  } else if (argument == "--invert") {
+    options.invert = true;
+  } else if (argument == "--rect") {
+    const std::string& text = value();
+    options.rect = host::parseRect(text);
+    if (!options.rect) throw usageError("--rect needs X,Y,W,H with a width and a height of at least 1, not '" + text + "'");
+  } else if (argument == "--grey") {
+    options.grey = true;
+  } else if (argument == "--memory") {
+    options.memory = parseNumber(value(), argument, 0, 2147483647);
+  } else if (argument == "--setting") {
+    options.setting = value();
+  } else if (argument.size() > 1 && argument[0] == '-') {
+    throw usageError("unknown option '" + argument + "' (see 'tessary --help')");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments) {
   ApplyOptions options;
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= arguments.size()) throw usageError(argument + " needs a value");
-      return arguments[++i];
-    };
-    if (argument == "--s1" || argument == "--s2" || argument == "--s3") {
-      options.sliders[argument[3] - '1'] = parseNumber(value(), argument, int16Minimum, int16Maximum);
-    } else if (argument == "--set") {
-      options.labelled.push_back(parseLabelled(value()));
-    } else if (argument == "--fg" || argument == "--bg") {
-      const std::string& text = value();
-      if (!host::parseColour(text, argument == "--fg" ? options.foreground : options.background)) {
-        throw usageError(argument + " needs a colour as RRGGBB, not '" + text + "'");
-      }
-    } else if (argument == "--texture") {
-      options.texture = value();
-    } else if (argument == "--scaling") {
-      options.scaling = parseNumber(value(), argument, int16Minimum, int16Maximum);
-    } else if (argument == "--relief") {
-      options.relief = parseNumber(value(), argument, int16Minimum, int16Maximum);
-    } else if (argument == "--light") {
-      options.light = parseNumber(value(), argument, int16Minimum, int16Maximum);
-    } else if (argument == "--invert") {
-      options.invert = true;
-    } else if (argument == "--rect") {
-      const std::string& text = value();
-      options.rect = host::parseRect(text);
-      if (!options.rect) throw usageError("--rect needs X,Y,W,H with a width and a height of at least 1, not '" + text + "'");
-    } else if (argument == "--grey") {
-      options.grey = true;
-    } else if (argument == "--memory") {
-      options.memory = parseNumber(value(), argument, 0, 2147483647);
-    } else if (argument == "--setting") {
-      throw usageError("--setting (stored settings) is not available yet");
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      throw usageError("unknown option '" + argument + "' (see 'tessary --help')");
-    } else {
-      positional.push_back(argument);
-    }
+    if (!parseApplyOption(arguments, i, options)) positional.push_back(arguments[i]);
   }
   if (positional.size() != 3) throw usageError("apply needs EFFECT INPUT OUTPUT (see 'tessary --help')");
   options.effect = positional[0];
@@ -152,6 +158,7 @@ void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& p
     parameters.textureInvert = constants.texture.invert;
     parameters.lightPosition = constants.texture.lightPosition;
   }
+  if (options.setting) applyStoredSetting(plugin, *options.setting, parameters);
   std::int16_t* sliders[3] = {&parameters.slider1, &parameters.slider2, &parameters.slider3};
   for (int control = 0; control < 3; ++control) {
     if (!options.sliders[control]) continue;

@@ -29,14 +29,19 @@ struct ApplyOptions {
   std::optional<RectOption> rect;
   bool grey = false;
   std::int32_t memory = host::defaultMemoryLimit;
+  std::optional<std::string> setting;  // --setting NAME: start from a stored setting
 };
 
 // Parses the arguments after `apply`; throws a usage Failure.
 ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments);
+// Parses the option at arguments[i] into `options`, leaving i on its last
+// argument; false when arguments[i] is not an option.
+bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i, ApplyOptions& options);
 
-// Fills `parameters` with the plug-in's defaults, then the values the
-// options give; throws a usage Failure for a label, list entry or option the
-// plug-in does not have.
+// Fills `parameters` with the plug-in's defaults, then the stored setting
+// --setting names, then the values the other options give; throws a usage
+// Failure for a label, list entry, option or setting the plug-in does not
+// have.
 void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& plugin, EffectParameters& parameters);
 
 // Helpers shared with the other commands.

@@ -12,6 +12,7 @@ namespace tessary::cli {
 ExitStatus listEffects();
 ExitStatus applyEffect(const std::vector<std::string>& arguments);
 ExitStatus runDemo(const std::vector<std::string>& arguments);
+ExitStatus storedSettings(const std::vector<std::string>& arguments);
 
 // Writes `image` to `path` through a temporary file beside it, renamed into
 // place only when complete; throws an image-file Failure.

@@ -13,6 +13,10 @@ const char* const usage =
     "  tessary apply EFFECT INPUT OUTPUT [options] PNG, JPEG or TIFF in and out\n"
     "  tessary demo [IMAGE] [OUTDIR]               every effect at its defaults, with an HTML\n"
     "                                              contact sheet (default OUTDIR demo-out)\n"
+    "  tessary settings EFFECT                     the effect's saved settings and their values\n"
+    "  tessary settings EFFECT save NAME [value options] [--replace]\n"
+    "                                              save values (others: the defaults) as NAME\n"
+    "  tessary settings EFFECT remove NAME         remove a saved setting\n"
     "  tessary --help | --version\n"
     "\n"
     "Options of apply:\n"
@@ -24,7 +28,13 @@ const char* const usage =
     "                            texture controls (texture effects only)\n"
     "  --rect X,Y,W,H            filter only this rectangle\n"
     "  --grey                    filter as a grey image\n"
+    "  --setting NAME            start from a saved setting; the options above override it\n"
     "  --memory BYTES            the memory the effect may use (default 67108864)\n"
+    "\n"
+    "Value options of settings save: --s1/--s2/--s3, --set, --setting and the texture controls.\n"
+    "Saved settings live in the collection's file (Tomex2.set or Tomex3.set) in\n"
+    "$TESSARY_SETTINGS_DIR, else $XDG_CONFIG_HOME/tessary, else ~/.config/tessary; the\n"
+    "Windows plug-ins keep the same file beside themselves.\n"
     "\n"
     "Plug-ins are found in TESSARY_PLUGIN_PATH (directories separated by ':') and in ../lib\n"
     "beside this program. Exit status: 0 done; 1 the effect stopped (message printed, or\n"
@@ -49,6 +59,7 @@ int main(int argc, char** argv) {
     if (command == "list" && rest.empty()) return listEffects();
     if (command == "apply") return applyEffect(rest);
     if (command == "demo") return runDemo(rest);
+    if (command == "settings") return storedSettings(rest);
     std::fputs(usage, stderr);
     return exitUsage;
   } catch (const Failure& failure) {

@@ -335,7 +335,6 @@ TEST(CliApply, UsageErrorsEndWithStatusTwo) {
       {"apply", "probe", in, out, "--rect", "0,0,0,5"},
       {"apply", "probe", in, out, "--rect", "5,5,6,6"},
       {"apply", "probe", in, out, "--texture", "brick"},
-      {"apply", "probe", in, out, "--setting", "Defaults"},
       {"apply", "probe", in, out, "--frobnicate"},
       {"apply", "probe", in, dir.path("out.bmp")},
       {"apply", "probe", in},
