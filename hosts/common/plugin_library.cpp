@@ -108,7 +108,7 @@ PluginLibrary::~PluginLibrary() {
 }
 
 std::string PluginLibrary::string(unsigned id) const {
-  char buffer[256];
+  char buffer[2048];  // room for a full description
   loadString_(id, buffer, sizeof buffer);
   return buffer;
 }

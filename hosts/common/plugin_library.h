@@ -28,6 +28,9 @@ class PluginLibrary {
 
   std::string string(unsigned id) const;
   std::string displayName() const { return string(201); }
+  // What the effect does, in one line (string 205) and in full (string 206).
+  std::string summary() const { return string(205); }
+  std::string description() const { return string(206); }
   // Label of control 0 ... 2.
   std::string label(int control) const { return string(202 + control); }
   // Entries of the control list (strings 500 ... until "0"): the second

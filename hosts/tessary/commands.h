@@ -9,10 +9,13 @@
 
 namespace tessary::cli {
 
-ExitStatus listEffects();
+ExitStatus listEffects(const std::vector<std::string>& arguments);
 ExitStatus applyEffect(const std::vector<std::string>& arguments);
 ExitStatus runDemo(const std::vector<std::string>& arguments);
 ExitStatus storedSettings(const std::vector<std::string>& arguments);
+
+// The names of every plug-in found; throws a usage Failure when there is none.
+std::vector<std::string> requirePlugins();
 
 // Writes `image` to `path` through a temporary file beside it, renamed into
 // place only when complete; throws an image-file Failure.

@@ -68,6 +68,7 @@ ExitStatus runDemo(const std::vector<std::string>& arguments) {
   if (arguments.size() > 2) throw usageError("demo takes at most IMAGE and OUTDIR (see 'tessary --help')");
   const std::string input = !arguments.empty() ? arguments[0] : bundledSample();
   const std::string directory = arguments.size() > 1 ? arguments[1] : "demo-out";
+  const std::vector<std::string> names = requirePlugins();
   catchInterrupt();
   Image original;
   const ReadResult read = readImage(input, original);
@@ -78,8 +79,6 @@ ExitStatus runDemo(const std::vector<std::string>& arguments) {
   saveImage(directory + "/original.png", original);
   std::vector<SheetEntry> sheet{{"original.png", "Original", ""}};
 
-  const std::vector<std::string> names = host::availablePlugins();
-  if (names.empty()) std::printf("No effects are built yet; the contact sheet shows the original only.\n");
   ExitStatus status = exitSuccess;
   for (const std::string& name : names) {
     if (interrupted()) return exitStopped;

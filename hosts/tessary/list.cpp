@@ -1,4 +1,6 @@
-// tessary list: every plug-in found, with what it tells about its controls.
+// tessary list [EFFECT...]: every plug-in found with what it does in one
+// line, or the named ones in full with their controls, all as the plug-ins
+// tell it.
 #include <cstdio>
 
 #include "hosts/tessary/commands.h"
@@ -7,19 +9,35 @@
 namespace tessary::cli {
 namespace {
 
-void describe(const host::PluginLibrary& plugin) {
+constexpr std::size_t textWidth = 78;
+
+// `text` broken at spaces into lines of at most textWidth columns, each
+// starting with `indent`.
+void printWrapped(const std::string& text, const std::string& indent) {
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > textWidth) {
+      std::printf("%s%s\n", indent.c_str(), line.c_str());
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  if (!line.empty()) std::printf("%s%s\n", indent.c_str(), line.c_str());
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void printControls(const host::PluginLibrary& plugin) {
   const EffectConstants& constants = plugin.constants();
-  std::printf("%s  \"%s\"  minimum %d x %d%s%s\n", plugin.name().c_str(), plugin.displayName().c_str(),
-              constants.minimumSize, constants.minimumSize,
-              constants.needsDistinctColours ? ", needs different --fg and --bg" : "",
-              constants.hasTexture ? ", texture options" : "");
   for (int control = 0; control < constants.sliderCount; ++control) {
     const SliderRange& range = constants.sliders[control];
-    std::string label = plugin.label(control);
-    label.insert(label.begin(), '"');
-    label.push_back('"');
-    std::printf("  --s%d  %-22s %d...%d, default %d", control + 1, label.c_str(), range.minimum, range.maximum,
-                range.defaultValue);
+    std::printf("  --s%d  %-22s %d...%d, default %d", control + 1, quoted(plugin.label(control)).c_str(), range.minimum,
+                range.maximum, range.defaultValue);
     if (control == 1 && constants.hasList) {
       const std::vector<std::string> entries = plugin.listEntries();
       std::printf(", list:");
@@ -39,24 +57,55 @@ void describe(const host::PluginLibrary& plugin) {
   }
 }
 
+void describeInFull(const host::PluginLibrary& plugin) {
+  const EffectConstants& constants = plugin.constants();
+  std::printf("%s  %s  minimum %d x %d%s%s\n", plugin.name().c_str(), quoted(plugin.displayName()).c_str(),
+              constants.minimumSize, constants.minimumSize,
+              constants.needsDistinctColours ? ", needs different --fg and --bg" : "",
+              constants.hasTexture ? ", texture options" : "");
+  printWrapped(plugin.description(), "  ");
+  printControls(plugin);
+}
+
 }  // namespace
 
-ExitStatus listEffects() {
-  const std::vector<std::string> names = host::availablePlugins();
+std::vector<std::string> requirePlugins() {
+  std::vector<std::string> names = host::availablePlugins();
   if (names.empty()) {
-    std::printf("No effects found (searched TESSARY_PLUGIN_PATH and ../lib beside tessary).\n");
+    std::string searched;
+    for (const std::string& directory : host::pluginDirectories()) searched += (searched.empty() ? "" : ", ") + directory;
+    throw usageError("no effects found (searched " + searched + "; set TESSARY_PLUGIN_PATH)");
+  }
+  return names;
+}
+
+ExitStatus listEffects(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (!argument.empty() && argument[0] == '-') throw usageError("unknown option '" + argument + "' (see 'tessary list --help')");
+  }
+  if (!arguments.empty()) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      host::PluginLibrary plugin;
+      std::string reason;
+      if (!plugin.open(arguments[i], reason)) throw usageError(reason);
+      if (i > 0) std::printf("\n");
+      describeInFull(plugin);
+    }
     return exitSuccess;
   }
+  const std::vector<std::string> names = requirePlugins();
+  ExitStatus status = exitSuccess;
   for (const std::string& name : names) {
     host::PluginLibrary plugin;
     std::string reason;
     if (plugin.open(name, reason)) {
-      describe(plugin);
+      std::printf("%-9s %s\n", name.c_str(), plugin.summary().c_str());
     } else {
       std::fprintf(stderr, "tessary: %s\n", reason.c_str());
+      status = exitStopped;
     }
   }
-  return exitSuccess;
+  return status;
 }
 
 }  // namespace tessary::cli

@@ -9,7 +9,8 @@ namespace {
 
 const char* const usage =
     "Usage:\n"
-    "  tessary list                                every effect: controls, ranges, defaults\n"
+    "  tessary list [EFFECT...]                    every effect in a line, or the named ones in full\n"
+    "                                              with their controls, ranges and defaults\n"
     "  tessary apply EFFECT INPUT OUTPUT [options] PNG, JPEG or TIFF in and out\n"
     "  tessary demo [IMAGE] [OUTDIR]               every effect at its defaults, with an HTML\n"
     "                                              contact sheet (default OUTDIR demo-out)\n"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
       std::printf("tessary %s\n", TESSARY_VERSION);
       return exitSuccess;
     }
-    if (command == "list" && rest.empty()) return listEffects();
+    if (command == "list") return listEffects(rest);
     if (command == "apply") return applyEffect(rest);
     if (command == "demo") return runDemo(rest);
     if (command == "settings") return storedSettings(rest);

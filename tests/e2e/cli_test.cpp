@@ -4,6 +4,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include <jpeglib.h>  // needs FILE declared first
@@ -394,15 +396,47 @@ TEST(CliApply, CtrlCStopsALongRunAndLeavesNoFile) {
   EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});
 }
 
-TEST(CliList, ShowsWhatThePluginTellsAboutItself) {
+TEST(CliList, GivesEachEffectItsOneLineDescription) {
   const CommandResult run = tessaryRun({"list"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("probe  \"Probe\"  minimum 8 x 8"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("probe     Mean of each pixel and its neighbours above and below\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("probetexture "), std::string::npos) << run.out;
+}
+
+TEST(CliList, AnEffectByNameShowsItsFullDescriptionAndControls) {
+  const CommandResult run = tessaryRun({"list", "probe"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("probe  \"Probe\"  minimum 8 x 8, needs different --fg and --bg\n", 0), 0u) << run.out;
+  // The description wrapped at spaces into lines of at most 78 columns.
+  EXPECT_NE(run.out.find("\n  Replaces every pixel by the mean of itself and the pixels above and below\n"
+                         "  it, then applies the chosen pattern. Brightness is added to the result.\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("\"Brightness\""), std::string::npos);
   EXPECT_NE(run.out.find("-50...50, default 4"), std::string::npos);
   EXPECT_NE(run.out.find("0 \"Mean\", 1 \"Negative\", 2 \"Two Colours\""), std::string::npos);
-  EXPECT_NE(run.out.find("probetexture  \"Probetexture\"  minimum 8 x 8, texture options"), std::string::npos);
-  EXPECT_NE(run.out.find("--texture  Brick Burlap Canvas Sandstone or FILE.tif, default Canvas"), std::string::npos);
+
+  const CommandResult texture = tessaryRun({"list", "probetexture"});
+  ASSERT_EQ(texture.status, 0) << texture.err;
+  EXPECT_NE(texture.out.find("probetexture  \"Probetexture\"  minimum 8 x 8, texture options"), std::string::npos);
+  EXPECT_NE(texture.out.find("--texture  Brick Burlap Canvas Sandstone or FILE.tif, default Canvas"), std::string::npos);
+
+  const CommandResult unknown = tessaryRun({"list", "nosuch"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "tessary: unknown effect 'nosuch' (see 'tessary list')\n");
+}
+
+TEST(CliList, NoPluginsFoundIsAUsageError) {
+  // A copy of the program with no plug-in directory beside it.
+  ScratchDirectory dir;
+  mkdir(dir.path("bin").c_str(), 0755);
+  writeFile(dir.path("bin/tessary"), readFile(tessary));
+  chmod(dir.path("bin/tessary").c_str(), 0755);
+  for (const char* command : {"list", "demo"}) {
+    const CommandResult run = runCommand({dir.path("bin/tessary"), command}, {"TESSARY_PLUGIN_PATH=" + dir.path("bin")});
+    EXPECT_EQ(run.status, 2) << command;
+    EXPECT_EQ(run.err.rfind("tessary: no effects found", 0), 0u) << run.err;
+  }
 }
 
 TEST(CliDemo, WritesOneImagePerEffectAndAContactSheet) {
