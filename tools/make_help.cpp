@@ -1,7 +1,7 @@
 // Writes the two help files, Tomex2.hlp and Tomex3.hlp: one topic per effect
 // of the collection, opened by the effect number, and the Texture Controls
-// topic 17. Names, labels, list entries and ranges come from each plug-in's
-// string table and constants; the prose from help_text.h.
+// topic 17. Names, labels, list entries, descriptions and ranges come from
+// each plug-in's string table and constants; the rest from help_text.h.
 //
 //   make_help SOURCE_DIR OUTPUT_DIR
 #include <algorithm>
@@ -95,7 +95,7 @@ helpfile::Topic effectTopic(const tessary::EffectConstants& constants, const std
   topic.numbers = {constants.effectNumber};
   auto add = [&](Style style, const std::string& line) { topic.paragraphs.push_back({style, line}); };
   add(Style::title, topic.title);
-  add(Style::body, text.summary);
+  add(Style::body, stringOf(strings, 206, rc));
   add(Style::heading, "Controls");
   if (constants.sliderCount == 0) add(Style::body, "The effect has no controls of its own.");
   for (int i = 0; i < constants.sliderCount; ++i) {
@@ -173,7 +173,8 @@ void writeHelpFile(int collection, const std::string& sourceDir, const std::stri
   bool anyTexture = false;
   for (const tessary::EffectConstants* constants : effects) {
     topics.push_back(effectTopic(*constants, sourceDir, textures));
-    contents.paragraphs.push_back({Style::body, topics.back().title + ": " + textOf(constants->name).summary});
+    const std::string rc = sourceDir + "/effects/" + constants->name + "/" + constants->name + ".rc";
+    contents.paragraphs.push_back({Style::body, topics.back().title + ": " + stringOf(readStrings(rc), 205, rc) + "."});
     anyTexture = anyTexture || constants->hasTexture;
   }
   if (anyTexture) topics.push_back(textureTopic(textures));

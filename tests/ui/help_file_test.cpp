@@ -102,6 +102,11 @@ TEST(HelpFiles, NameTheirCollectionAndOpenOnTheContents) {
   EXPECT_EQ(two.topics.size(), 18u);   // contents, sixteen effects, texture controls
   EXPECT_EQ(three.topics.size(), 5u);  // contents, three effects, texture controls
   EXPECT_EQ(three.topicOfNumber(11), nullptr);  // dovrak is not in collection 3
+  // An effect's topic says what it does in the effect's own words (its string 206).
+  const testkit::HelpTopic* dovrak = two.topicOfNumber(11);
+  ASSERT_NE(dovrak, nullptr);
+  EXPECT_TRUE(mentions(*dovrak, "Turns the picture into a two-tone toner print."));
+  EXPECT_TRUE(mentions(*dovrak, "The foreground and background colours must not be the same."));
 }
 
 }  // namespace
