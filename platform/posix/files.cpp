@@ -22,8 +22,11 @@ bool readFile(FileHandle file, void* buffer, std::uint32_t bytes) {
   return std::fread(buffer, 1, bytes, static_cast<std::FILE*>(file)) == bytes;
 }
 
+// Flushed at once, so that a disk that cannot take the bytes is reported
+// here rather than lost when the file is closed.
 bool writeFile(FileHandle file, const void* buffer, std::uint32_t bytes) {
-  return std::fwrite(buffer, 1, bytes, static_cast<std::FILE*>(file)) == bytes;
+  auto* stream = static_cast<std::FILE*>(file);
+  return std::fwrite(buffer, 1, bytes, stream) == bytes && std::fflush(stream) == 0;
 }
 
 bool seekFile(FileHandle file, std::uint32_t offset) {

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "tests/ui/settings_layout.h"
+#include "platform/platform.h"
 #include "ui/settings_file.h"
 
 namespace tessary::testkit {
@@ -123,6 +124,16 @@ TEST_F(SettingsFileOnDisk, ReadOnlyOpeningNeverChangesTheDisk) {
   writeBytes(path, Bytes(10, 0));
   EXPECT_EQ(file.open(path, freshFor(dovrak), OpenMode::readOnly), errorSettingsFileAccess);
   EXPECT_TRUE(fileExists(path));
+}
+
+TEST(SettingsFileWrites, AWriteTheDiskCannotTakeIsReported) {
+  // A header-sized write fits in the C library's buffer; the failure shows
+  // only when the bytes reach the device.
+  platform::FileHandle full = platform::openFile("/dev/full", platform::FileMode::readWrite);
+  ASSERT_NE(full, nullptr);
+  const std::uint8_t header[400] = {};
+  EXPECT_FALSE(platform::writeFile(full, header, sizeof header));
+  platform::closeFile(full);
 }
 
 }  // namespace
