@@ -53,6 +53,21 @@ void closeMessageBox(HWND box) {
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
 }
 
+// Presses the left button at the first point of `points` ("X1 Y1 X2 Y2",
+// client coordinates of `control`), moves to the second in steps and lets go.
+void drag(HWND control, const std::string& points) {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::istringstream(points) >> x1 >> y1 >> x2 >> y2;
+  constexpr int steps = 8;
+  PostMessageA(control, WM_MOUSEMOVE, 0, MAKELPARAM(x1, y1));
+  PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x1, y1));
+  for (int i = 1; i <= steps; ++i) {
+    const int x = x1 + (x2 - x1) * i / steps, y = y1 + (y2 - y1) * i / steps;
+    PostMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+  }
+  PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(x2, y2));
+}
+
 void notify(HWND dialog, int id, WORD code) {
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
@@ -82,6 +97,13 @@ bool perform(const ScriptStep& step, HWND dialog) {
   } else if (step.command == "shot") {
     std::string reason;
     if (!saveWindowPicture(dialog, step.argument, reason)) std::printf("winhost: %s\n", reason.c_str());
+  } else if (step.command == "drag") {
+    drag(control, step.argument);
+  } else if (step.command == "pixels") {
+    std::string reason;
+    if (!saveClientPixels(control, step.argument, reason)) std::printf("winhost: %s\n", reason.c_str());
+  } else if (step.command == "state") {
+    std::printf("state: %d %s\n", step.id, IsWindowEnabled(control) ? "enabled" : "disabled");
   }
   std::printf("step: %d %s\n", step.line, step.command.c_str());
   std::fflush(stdout);
@@ -103,7 +125,7 @@ LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 bool knownCommand(const std::string& command) {
-  for (const char* known : {"click", "scroll", "select", "text", "answer", "shot", "wait"}) {
+  for (const char* known : {"click", "scroll", "select", "text", "answer", "shot", "wait", "drag", "pixels", "state"}) {
     if (command == known) return true;
   }
   return false;

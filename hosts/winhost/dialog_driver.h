@@ -10,6 +10,9 @@
 //   text ID WORDS     type WORDS into edit field ID
 //   answer ID         answer the next message box with button ID (default OK, else Yes)
 //   shot FILE.bmp     save a picture of the active dialog
+//   drag ID X1 Y1 X2 Y2  drag with the left button in control ID (client coordinates)
+//   pixels ID FILE.ppm   save the client area of control ID as the screen shows it
+//   state ID          print "state: ID enabled" or "state: ID disabled"
 //   wait MS           let MS milliseconds pass
 #pragma once
 

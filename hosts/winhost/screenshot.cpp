@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "hosts/winhost/netpbm.h"
+
 namespace tessary::winhost {
 namespace {
 
@@ -27,17 +29,10 @@ bool writeBmp(const std::string& path, int width, int height, const std::vector<
   return std::fclose(out) == 0 && ok;
 }
 
-}  // namespace
-
-bool saveWindowPicture(HWND window, const std::string& path, std::string& reason) {
-  RECT area{};
-  GetWindowRect(window, &area);
+// The screen's pixels under `area` (screen coordinates), rows bottom-up as a
+// 24-bit BMP keeps them.
+bool captureScreen(const RECT& area, std::vector<BYTE>& rows) {
   const int width = area.right - area.left, height = area.bottom - area.top;
-  if (width <= 0 || height <= 0) {
-    reason = "the window has no area to picture";
-    return false;
-  }
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
@@ -52,16 +47,55 @@ bool saveWindowPicture(HWND window, const std::string& path, std::string& reason
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  std::vector<BYTE> rows(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * height);
+  rows.assign(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * height, 0);
   const bool got = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), rows.data(), &info, DIB_RGB_COLORS) == height;
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  if (!got || !writeBmp(path, width, height, rows)) {
+  return got;
+}
+
+}  // namespace
+
+bool saveWindowPicture(HWND window, const std::string& path, std::string& reason) {
+  RECT area{};
+  GetWindowRect(window, &area);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) {
+    reason = "the window has no area to picture";
+    return false;
+  }
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::vector<BYTE> rows;
+  if (!captureScreen(area, rows) || !writeBmp(path, width, height, rows)) {
     reason = "cannot save a picture of the window to " + path;
     return false;
   }
   return true;
+}
+
+bool saveClientPixels(HWND window, const std::string& path, std::string& reason) {
+  RECT client{};
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const int width = client.right - client.left, height = client.bottom - client.top;
+  std::vector<BYTE> rows;
+  if (width <= 0 || height <= 0 || !captureScreen(client, rows)) {
+    reason = "cannot read the pixels of the window";
+    return false;
+  }
+  host::Planes image(width, height, 3);
+  const std::size_t stride = rows.size() / height;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* in = rows.data() + (height - 1 - y) * stride;
+    std::uint8_t* out = image.row(y);
+    for (int x = 0; x < width; ++x, in += 3, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  return writeNetpbm(path, image, reason);
 }
 
 }  // namespace tessary::winhost

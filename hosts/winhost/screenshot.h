@@ -1,4 +1,5 @@
-// A picture of a window as the screen shows it, saved as a 24-bit BMP file.
+// Pictures of a window as the screen shows it: the whole window as a 24-bit
+// BMP file for people, a client area as a PPM file for tests.
 #pragma once
 
 #include <windows.h>
@@ -8,5 +9,7 @@
 namespace tessary::winhost {
 
 bool saveWindowPicture(HWND window, const std::string& path, std::string& reason);
+// The client area of `window` as the screen shows it, as a binary PPM file.
+bool saveClientPixels(HWND window, const std::string& path, std::string& reason);
 
 }  // namespace tessary::winhost

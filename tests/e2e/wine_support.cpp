@@ -1,5 +1,7 @@
 #include "tests/e2e/wine_support.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -66,6 +68,54 @@ Scratch::Scratch(int width, int height, int planes) : input(testPattern(width, h
   in = dir.path(planes == 3 ? "in.ppm" : "in.pgm");
   out = dir.path(planes == 3 ? "out.ppm" : "out.pgm");
   writeNetpbm(in, input);
+}
+
+NativePlugin::NativePlugin(const std::string& library) : library_(dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  if (library_ == nullptr) return;
+  auto describe = reinterpret_cast<TessaryDescribeFunction>(dlsym(library_, describeExport));
+  loadString_ = reinterpret_cast<TessaryLoadStringFunction>(dlsym(library_, loadStringExport));
+  if (describe != nullptr && loadString_ != nullptr) constants_ = describe();
+}
+
+NativePlugin::~NativePlugin() {
+  if (library_ != nullptr) dlclose(library_);
+}
+
+std::string NativePlugin::string(unsigned id) const {
+  char text[256] = {};
+  if (loadString_ != nullptr) loadString_(id, text, sizeof text);
+  return text;
+}
+
+EffectValues defaultValues(const EffectConstants& constants) {
+  const TextureDefaults& texture = constants.texture;
+  return {{constants.sliders[0].defaultValue, constants.sliders[1].defaultValue, constants.sliders[2].defaultValue},
+          texture.type, texture.scaling, texture.relief, texture.invert, texture.lightPosition};
+}
+
+HostOptions valueOptions(const NativePlugin& plugin, const EffectValues& values) {
+  const EffectConstants& constants = plugin.constants();
+  HostOptions options;
+  for (int control = 0; control < 3; ++control) {
+    const std::string option = "--s" + std::to_string(control + 1);
+    // Hidden controls keep their defaults on both sides.
+    const int value = control < constants.sliderCount ? values.sliders[control] : constants.sliders[control].defaultValue;
+    if (control < constants.sliderCount) options.native.insert(options.native.end(), {option, std::to_string(value)});
+    options.windows.insert(options.windows.end(), {option, std::to_string(value)});
+  }
+  if (constants.hasTexture) {
+    // The built-in textures are named by the list strings from 500.
+    options.native.insert(options.native.end(),
+                          {"--texture", plugin.string(500 + static_cast<unsigned>(values.textureType)), "--scaling",
+                           std::to_string(values.scaling), "--relief", std::to_string(values.relief), "--light",
+                           std::to_string(values.light)});
+    if (values.invert != 0) options.native.push_back("--invert");
+    options.windows.insert(options.windows.end(),
+                           {"--texture-type", std::to_string(values.textureType), "--scaling",
+                            std::to_string(values.scaling), "--relief", std::to_string(values.relief), "--light",
+                            std::to_string(values.light), "--invert", std::to_string(values.invert)});
+  }
+  return options;
 }
 
 }  // namespace tessary::e2e

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/native_exports.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace tessary::e2e {
@@ -41,5 +42,38 @@ struct Scratch {
   Pixels input;
   Scratch(int width, int height, int planes);
 };
+
+// A native plug-in library opened for what it says of itself.
+class NativePlugin {
+ public:
+  explicit NativePlugin(const std::string& library);
+  ~NativePlugin();
+  NativePlugin(const NativePlugin&) = delete;
+  NativePlugin& operator=(const NativePlugin&) = delete;
+  bool opened() const { return constants_ != nullptr; }
+  const EffectConstants& constants() const { return *constants_; }
+  std::string string(unsigned id) const;
+
+ private:
+  void* library_ = nullptr;
+  const EffectConstants* constants_ = nullptr;
+  TessaryLoadStringFunction loadString_ = nullptr;
+};
+
+// Values of an effect's controls and texture settings.
+struct EffectValues {
+  int sliders[3];
+  int textureType, scaling, relief, invert, light;
+};
+
+// The effect's defaults (the texture effects' own texture defaults).
+EffectValues defaultValues(const EffectConstants& constants);
+
+// The options that give both hosts `values`: tessary's for the controls the
+// effect shows, winhost's for the whole parameter block.
+struct HostOptions {
+  std::vector<std::string> native, windows;
+};
+HostOptions valueOptions(const NativePlugin& plugin, const EffectValues& values);
 
 }  // namespace tessary::e2e

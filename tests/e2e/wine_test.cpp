@@ -1,13 +1,11 @@
 // The Windows build under wine, through winhost.exe: what a host sees of each
 // DLL before running it, the host protocol with the probe plug-in, scripted
 // dialogs, and the same pixels from the Windows DLL and the native library.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "core/native_exports.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/registration.h"
 #include "tests/e2e/wine_support.h"
@@ -192,12 +190,28 @@ std::string colour(const std::uint8_t rgb[3]) {
   return text;
 }
 
+// The controls at their minimum, maximum or default, after the variant's name.
+EffectValues variantValues(const EffectConstants& constants, const Variant& variant) {
+  const bool low = variant.name[0] == 'l', high = variant.name[0] == 'h';
+  EffectValues values = defaultValues(constants);
+  for (int control = 0; control < 3; ++control) {
+    const SliderRange& range = constants.sliders[control];
+    values.sliders[control] = low ? range.minimum : high ? range.maximum : range.defaultValue;
+  }
+  if (low) {
+    values.textureType = 0, values.scaling = 50, values.relief = 0, values.light = 0, values.invert = 1;
+  } else if (high) {
+    values.textureType = 3, values.scaling = 200, values.relief = 50, values.light = 7, values.invert = 0;
+  } else {
+    values.invert = 0;
+  }
+  return values;
+}
+
 TEST(WinePixels, TheWindowsAndNativeBuildsGiveTheSameImage) {
   for (const BothBuilds& plugin : pluginsInBothBuilds()) {
-    void* library = dlopen(plugin.library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    const EffectConstants& constants = *reinterpret_cast<TessaryDescribeFunction>(dlsym(library, describeExport))();
-    auto loadString = reinterpret_cast<TessaryLoadStringFunction>(dlsym(library, loadStringExport));
+    const NativePlugin library(plugin.library);
+    ASSERT_TRUE(library.opened()) << plugin.library;
     for (const Variant& variant : variants) {
       for (int planes : {1, 3}) {
         SCOPED_TRACE(plugin.name + " " + variant.name + " planes " + std::to_string(planes));
@@ -213,32 +227,9 @@ TEST(WinePixels, TheWindowsAndNativeBuildsGiveTheSameImage) {
           native.insert(native.end(), {"--rect", "3,2,40,30"});
           windows.insert(windows.end(), {"--rect", "3,2,40,30"});
         }
-        for (int control = 0; control < 3; ++control) {
-          const SliderRange& range = constants.sliders[control];
-          const int value = variant.name[0] == 'l' ? range.minimum : variant.name[0] == 'h' ? range.maximum : range.defaultValue;
-          const std::string option = "--s" + std::to_string(control + 1);
-          // Hidden controls keep their defaults on both sides.
-          const int shown = control < constants.sliderCount ? value : range.defaultValue;
-          if (control < constants.sliderCount) native.insert(native.end(), {option, std::to_string(shown)});
-          windows.insert(windows.end(), {option, std::to_string(shown)});
-        }
-        if (constants.hasTexture) {
-          const TextureDefaults& defaults = constants.texture;
-          const bool low = variant.name[0] == 'l', high = variant.name[0] == 'h';
-          const int type = low ? 0 : high ? 3 : defaults.type;
-          const int scaling = low ? 50 : high ? 200 : defaults.scaling;
-          const int relief = low ? 0 : high ? 50 : defaults.relief;
-          const int light = low ? 0 : high ? 7 : defaults.lightPosition;
-          const int invert = low ? 1 : 0;
-          char typeName[64];
-          loadString(500 + static_cast<unsigned>(type), typeName, sizeof typeName);
-          native.insert(native.end(), {"--texture", typeName, "--scaling", std::to_string(scaling), "--relief",
-                                       std::to_string(relief), "--light", std::to_string(light)});
-          if (invert != 0) native.push_back("--invert");
-          windows.insert(windows.end(), {"--texture-type", std::to_string(type), "--scaling", std::to_string(scaling),
-                                         "--relief", std::to_string(relief), "--light", std::to_string(light),
-                                         "--invert", std::to_string(invert)});
-        }
+        const HostOptions options = valueOptions(library, variantValues(library.constants(), variant));
+        native.insert(native.end(), options.native.begin(), options.native.end());
+        windows.insert(windows.end(), options.windows.begin(), options.windows.end());
         const std::string directory = plugin.library.substr(0, plugin.library.rfind('/'));
         const CommandResult nativeRun = runCommand(native, {"TESSARY_PLUGIN_PATH=" + directory});
         const WinhostResult windowsRun = winhostRun(windows);
@@ -249,7 +240,6 @@ TEST(WinePixels, TheWindowsAndNativeBuildsGiveTheSameImage) {
         EXPECT_EQ(nativeOut, windowsOut);
       }
     }
-    dlclose(library);
   }
 }
 

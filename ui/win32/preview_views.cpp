@@ -82,6 +82,9 @@ void drawUnscaled(HDC dc, const PreviewImage& image, std::int32_t column, std::i
 void drawReducedImage(HDC dc) {
   const PreviewGeometry& g = views.geometry;
   BITMAPINFOHEADER header = bitmapHeader(kTileSide, kTileSide);
+  // Reducing by dropping whole pixels keeps the colours (the default mode
+  // would darken the picture by merging dropped pixels into the kept ones).
+  SetStretchBltMode(dc, COLORONCOLOR);
   for (const Tile& tile : planTiles(g.area.width(), g.area.height(), g.fitted)) {
     copyToBitmap(preview.source.rows, framework.record->planes, tile.column, tile.row, tile.width, tile.height,
                  tileBuffer, kTileSide, kTileSide);
