@@ -1,18 +1,26 @@
 // tessary apply EFFECT INPUT OUTPUT [options]
-#include <sys/stat.h>
+// tessary apply EFFECT INPUT... -o OUTDIR | --suffix TEXT [options]
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <map>
+#include <set>
 
 #include "hosts/tessary/commands.h"
 #include "hosts/tessary/filter_image.h"
+#include "hosts/tessary/output_file.h"
 #include "hosts/tessary/terminal.h"
+#include "hosts/tessary/usage.h"
 
 namespace tessary::cli {
 namespace {
+
+struct Job {
+  std::string input, output;
+};
+
+std::string displayName(const std::string& path, const char* stream) { return path == "-" ? stream : path; }
 
 void checkRect(const RectOption& rect, const Image& image) {
   if (rect.x + rect.width > image.width || rect.y + rect.height > image.height) {
@@ -22,64 +30,150 @@ void checkRect(const RectOption& rect, const Image& image) {
   }
 }
 
-// The file mode a newly created file gets: 0666 less the umask.
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// The output of `input` in a batch: in OUTDIR, or beside it with the suffix
+// before its extension; the extension is the --format's when one is given,
+// and .png when the input's own is no output format.
+std::string batchOutput(const ApplyOptions& options, const std::string& input) {
+  const std::size_t slash = input.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : input.substr(0, slash + 1);
+  const std::string name = input.substr(folder.size());
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  if (!options.format.empty() && options.format != formatOfName(name)) extension = "." + options.format;
+  if (extension.empty() || formatOfName(extension).empty()) extension = ".png";
+  if (options.outputDirectory) return *options.outputDirectory + "/" + stem + extension;
+  return folder + stem + *options.suffix + extension;
+}
+
+// Every input with its output, checked before any work.
+std::vector<Job> planJobs(const ApplyOptions& options) {
+  std::vector<Job> jobs;
+  const bool batch = options.outputDirectory || options.suffix;
+  std::set<std::string> outputs;
+  for (const std::string& input : options.inputs) {
+    if (batch && input == "-") throw usageError("standard input ('-') needs an OUTPUT, not -o or --suffix");
+    const Job job{input, batch ? batchOutput(options, input) : options.output};
+    if (!outputs.insert(job.output).second) throw usageError("two inputs would both be written to " + job.output);
+    if (job.output != "-" && options.format.empty() && formatOfName(job.output).empty()) {
+      throw usageError("the output file must end in .png, .jpg, .jpeg, .tif, .tiff, .webp, .gif or .ppm, or --format "
+                       "must name its format: " + job.output);
+    }
+    jobs.push_back(job);
+  }
+  if (options.outputDirectory) checkOutputPath(*options.outputDirectory + "/.");
+  for (const Job& job : jobs) checkOutputPath(job.output);
+  return jobs;
+}
+
+// Reads, filters and writes one image in this process.
+ExitStatus runJob(const host::PluginLibrary& plugin, const ApplyOptions& options, const Job& job, bool quiet) {
+  std::string reason;
+  if (!startImageLibrary(reason)) throw Failure(exitImageFile, reason);
+  const std::string inputName = displayName(job.input, "standard input");
+  Image image;
+  const ReadResult read = readImage(job.input, ReadOptions{options.rotate, !quiet}, image);
+  if (!read.ok) throw Failure(exitImageFile, "cannot read " + inputName + ": " + read.reason);
+  for (const std::string& notice : read.notices) std::fprintf(stderr, "tessary: %s: %s\n", inputName.c_str(), notice.c_str());
+  if (interrupted()) throw Failure(exitStopped, "stopped");
+  if (options.rect) checkRect(*options.rect, image);
+
+  host::ParameterBlock block;
+  applyToParameters(options, plugin, block.values);
+  FilterRequest request = filterRequestOf(options);
+  request.showProgress = !quiet;
+  if (quiet) request.label = inputName;
+  const ExitStatus status = filterImage(plugin, block, request, image);
+  if (status != exitSuccess) return status;
+
+  const WriteOptions write{!options.format.empty()            ? options.format
+                           : !formatOfName(job.output).empty() ? formatOfName(job.output)
+                                                               : image.sourceFormat,
+                           options.quality, !quiet};
+  if ((write.format == "jpg" || write.format == "ppm") && image.hasAlpha()) {
+    std::fprintf(stderr, "tessary: %s: %s keeps no alpha; it is left out\n",
+                 displayName(job.output, "standard output").c_str(), write.format == "jpg" ? "JPEG" : "PPM");
+  }
+  saveImage(job.output, write, image);
+  return exitSuccess;
+}
+
+// The status a failure ends a job with, its message printed.
+ExitStatus reported(const Failure& failure) {
+  std::fprintf(stderr, "tessary: %s\n", failure.what());
+  return failure.status;
+}
+
+// Runs the jobs in child processes, `parallel` at a time (a plug-in keeps
+// process-wide state, so two runs never share a process), going on past
+// failures; prints what failed and returns the worst status.
+ExitStatus runBatch(const host::PluginLibrary& plugin, const ApplyOptions& options, const std::vector<Job>& jobs,
+                    int parallel) {
+  std::map<pid_t, std::size_t> running;
+  std::vector<ExitStatus> statuses(jobs.size(), exitSuccess);
+  std::size_t next = 0;
+  std::fflush(nullptr);
+  while (next < jobs.size() || !running.empty()) {
+    if (next < jobs.size() && static_cast<int>(running.size()) < parallel && !interrupted()) {
+      const pid_t child = fork();
+      if (child == 0) {
+        ExitStatus status;
+        try {
+          status = runJob(plugin, options, jobs[next], true);
+        } catch (const Failure& failure) {
+          status = reported(failure);
+        }
+        std::fflush(nullptr);
+        _exit(status);
+      }
+      if (child < 0) throw Failure(exitStopped, "cannot start a process for " + jobs[next].input);
+      running[child] = next++;
+      continue;
+    }
+    int wstatus = 0;
+    const pid_t done = wait(&wstatus);
+    if (done < 0) continue;  // interrupted by Ctrl-C; the children stop on their own
+    const auto found = running.find(done);
+    if (found == running.end()) continue;
+    statuses[found->second] = WIFEXITED(wstatus) ? static_cast<ExitStatus>(WEXITSTATUS(wstatus)) : exitStopped;
+    running.erase(found);
+  }
+  if (interrupted()) return exitStopped;
+  std::vector<std::string> failed;
+  ExitStatus worst = exitSuccess;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (statuses[i] == exitSuccess) continue;
+    failed.push_back(jobs[i].input);
+    if (statuses[i] > worst) worst = statuses[i];
+  }
+  if (failed.empty()) return exitSuccess;
+  std::string list;
+  for (const std::string& input : failed) list += (list.empty() ? "" : ", ") + input;
+  std::fprintf(stderr, "tessary: %zu of %zu images failed: %s\n", failed.size(), jobs.size(), list.c_str());
+  return worst;
 }
 
 }  // namespace
 
-void saveImage(const std::string& path, const Image& image) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string temporary = directory + "/.tessary-XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) throw Failure(exitImageFile, "cannot write " + path + ": " + std::strerror(errno));
-  fchmod(descriptor, newFileMode());
-  close(descriptor);
-  std::string reason;
-  if (!writeImage(temporary, formatOfName(path), image, reason)) {
-    std::remove(temporary.c_str());
-    throw Failure(exitImageFile, "cannot write " + path + ": " + reason);
-  }
-  if (interrupted()) {
-    std::remove(temporary.c_str());
-    throw Failure(exitStopped, "stopped");
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    throw Failure(exitImageFile, "cannot write " + path + ": " + std::strerror(error));
-  }
-}
-
 ExitStatus applyEffect(const std::vector<std::string>& arguments) {
   const ApplyOptions options = parseApplyOptions(arguments);
-  if (formatOfName(options.output) == ImageFormat::unknown) {
-    throw usageError("the output file must end in .png, .jpg, .jpeg, .tif or .tiff: " + options.output);
+  if (options.help) {
+    std::fputs(usageOf("apply"), stdout);
+    return exitSuccess;
   }
   host::PluginLibrary plugin;
   std::string reason;
   if (!plugin.open(options.effect, reason)) throw usageError(reason);
-  host::ParameterBlock block;
-  applyToParameters(options, plugin, block.values);
-
-  catchInterrupt();
-  Image image;
-  const ReadResult read = readImage(options.input, image);
-  if (!read.ok) throw Failure(exitImageFile, "cannot read " + options.input + ": " + read.reason);
-  for (const std::string& notice : read.notices) std::fprintf(stderr, "tessary: %s: %s\n", options.input.c_str(), notice.c_str());
-  if (options.rect) checkRect(*options.rect, image);
-
-  const ExitStatus status = filterImage(plugin, block, filterRequestOf(options), image);
-  if (status != exitSuccess) return status;
-  if (formatOfName(options.output) == ImageFormat::jpeg && image.hasAlpha()) {
-    std::fprintf(stderr, "tessary: %s: JPEG keeps no alpha; it is left out\n", options.output.c_str());
+  {
+    host::ParameterBlock block;
+    applyToParameters(options, plugin, block.values);  // every mistake in the options before any work
   }
-  saveImage(options.output, image);
-  return exitSuccess;
+  const std::vector<Job> jobs = planJobs(options);
+  catchInterrupt();
+  if (jobs.size() == 1) return runJob(plugin, options, jobs[0], false);
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const int parallel = options.jobs > 0 ? options.jobs : static_cast<int>(processors > 0 ? processors : 1);
+  return runBatch(plugin, options, jobs, parallel);
 }
 
 }  // namespace tessary::cli

@@ -2,16 +2,29 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "hosts/common/option_values.h"
 #include "hosts/tessary/failure.h"
+#include "hosts/tessary/image_file.h"
 #include "hosts/tessary/stored_settings.h"
 
 namespace tessary::cli {
 namespace {
 
-constexpr long int16Minimum = -32768, int16Maximum = 32767;
+constexpr long longest = std::numeric_limits<long>::max();  // any number; the control's range is checked later
+
+// The texture controls' ranges, the same in every texture effect.
+constexpr long scalingMinimum = 50, scalingMaximum = 200, reliefMaximum = 50, lightMaximum = 7;
+
+// Options that take no value.
+bool isFlag(const std::string& name) {
+  return name == "--invert" || name == "--grey" || name == "--no-rotate" || name == "--help";
+}
 
 // `name`=`value` from one --set argument.
 std::pair<std::string, std::string> parseLabelled(const std::string& text) {
@@ -34,18 +47,43 @@ int findEntry(const std::vector<std::string>& entries, const std::string& text) 
   return -1;
 }
 
+// `value` for control `control`, refused outside the control's range.
+std::int16_t inRange(const host::PluginLibrary& plugin, int control, long value, const std::string& given) {
+  const SliderRange& range = plugin.constants().sliders[control];
+  if (value < range.minimum || value > range.maximum) {
+    throw usageError(plugin.name() + ": " + given + " \"" + plugin.label(control) + "\" must lie between " +
+                     std::to_string(range.minimum) + " and " + std::to_string(range.maximum) + ", not " +
+                     std::to_string(value));
+  }
+  return static_cast<std::int16_t>(value);
+}
+
 // The value of control `control` given as text: a number or, for the list
 // control, the text of one of its entries.
-std::int16_t controlValue(const host::PluginLibrary& plugin, int control, const std::string& label, const std::string& text) {
+std::int16_t controlValue(const host::PluginLibrary& plugin, int control, const std::string& text) {
+  std::string label = plugin.label(control);
+  label.insert(label.begin(), '"');
+  label.push_back('"');
   const EffectConstants& constants = plugin.constants();
   if (control == 1 && constants.hasList) {
     const std::vector<std::string> entries = plugin.listEntries();
     const int index = findEntry(entries, text);
     if (index >= 0) return static_cast<std::int16_t>(index);
     const bool numeric = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-    if (!numeric) throw usageError(label + " has no entry '" + text + "' (choices: " + joined(entries) + ")");
+    if (!numeric) throw usageError(plugin.name() + ": " + label + " has no entry '" + text + "' (choices: " + joined(entries) + ")");
   }
-  return static_cast<std::int16_t>(parseNumber(text, label, int16Minimum, int16Maximum));
+  return inRange(plugin, control, parseNumber(text, "--set " + label, -longest, longest), "--set");
+}
+
+// A texture given as a file: a name with a folder or a TIFF extension, or
+// one that exists.
+bool looksLikeFile(const std::string& name) {
+  const std::string lower = lowerCase(name);
+  const auto endsWith = [&](const char* end) {
+    const std::size_t n = std::strlen(end);
+    return lower.size() >= n && lower.compare(lower.size() - n, n, end) == 0;
+  };
+  return name.find('/') != std::string::npos || endsWith(".tif") || endsWith(".tiff") || access(name.c_str(), F_OK) == 0;
 }
 
 void applyTexture(const ApplyOptions& options, const host::PluginLibrary& plugin, EffectParameters& parameters) {
@@ -57,11 +95,18 @@ void applyTexture(const ApplyOptions& options, const host::PluginLibrary& plugin
     std::vector<std::string> types = plugin.listEntries();
     types.resize(std::min<std::size_t>(types.size(), builtInTextures));
     const int type = findEntry(types, *options.texture);
+    if (type < 0 && !looksLikeFile(*options.texture)) {
+      throw usageError(plugin.name() + ": no texture '" + *options.texture + "' (choices: " + lowerCase(joined(types)) +
+                       ", or a TIFF file)");
+    }
     if (type >= 0) {
       parameters.textureType = static_cast<std::int16_t>(type);
     } else {
       if (options.texture->size() >= sizeof parameters.texturePath) {
         throw usageError("--texture: the file name is longer than 255 characters");
+      }
+      if (access(options.texture->c_str(), R_OK) != 0) {
+        throw Failure(exitImageFile, "cannot read the texture file " + *options.texture + ": " + std::strerror(errno));
       }
       parameters.textureType = builtInTextures;
       std::memset(parameters.texturePath, 0, sizeof parameters.texturePath);
@@ -85,7 +130,7 @@ int parseNumber(const std::string& text, const std::string& what, long minimum, 
   const std::optional<long> value = host::parseInteger(text);
   if (!value) throw usageError(what + " needs a number, not '" + text + "'");
   if (*value < minimum || *value > maximum) {
-    throw usageError(what + " must lie between " + std::to_string(minimum) + " and " + std::to_string(maximum));
+    throw usageError(what + " must lie between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ", not " + text);
   }
   return static_cast<int>(*value);
 }
@@ -97,7 +142,7 @@ bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i,
     return arguments[++i];
   };
   if (argument == "--s1" || argument == "--s2" || argument == "--s3") {
-    options.sliders[argument[3] - '1'] = parseNumber(value(), argument, int16Minimum, int16Maximum);
+    options.sliders[argument[3] - '1'] = parseNumber(value(), argument, -longest, longest);
   } else if (argument == "--set") {
     options.labelled.push_back(parseLabelled(value()));
   } else if (argument == "--fg" || argument == "--bg") {
@@ -108,11 +153,11 @@ bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i,
   } else if (argument == "--texture") {
     options.texture = value();
   } else if (argument == "--scaling") {
-    options.scaling = parseNumber(value(), argument, int16Minimum, int16Maximum);
+    options.scaling = parseNumber(value(), argument, scalingMinimum, scalingMaximum);
   } else if (argument == "--relief") {
-    options.relief = parseNumber(value(), argument, int16Minimum, int16Maximum);
+    options.relief = parseNumber(value(), argument, 0, reliefMaximum);
   } else if (argument == "--light") {
-    options.light = parseNumber(value(), argument, int16Minimum, int16Maximum);
+    options.light = parseNumber(value(), argument, 0, lightMaximum);
   } else if (argument == "--invert") {
     options.invert = true;
   } else if (argument == "--rect") {
@@ -126,23 +171,96 @@ bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i,
   } else if (argument == "--setting") {
     options.setting = value();
   } else if (argument.size() > 1 && argument[0] == '-') {
-    throw usageError("unknown option '" + argument + "' (see 'tessary --help')");
+    throw usageError("unknown option '" + argument + "' (see 'tessary apply --help')");
   } else {
     return false;
   }
   return true;
 }
 
-ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments) {
+std::vector<std::string> splitInlineValues(const std::vector<std::string>& arguments) {
+  std::vector<std::string> split;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    const std::size_t equals = argument.find('=');
+    if (optionsEnded || argument.rfind("--", 0) != 0 || equals == std::string::npos) {
+      optionsEnded = optionsEnded || argument == "--";
+      split.push_back(argument);
+      continue;
+    }
+    const std::string name = argument.substr(0, equals);
+    if (isFlag(name)) throw usageError(name + " takes no value");
+    split.push_back(name);
+    split.push_back(argument.substr(equals + 1));
+  }
+  return split;
+}
+
+namespace {
+
+// The options only `apply` has: what to read and where to write; false when
+// arguments[i] is none of them.
+bool parseBatchOption(const std::vector<std::string>& arguments, std::size_t& i, ApplyOptions& options) {
+  const std::string& argument = arguments[i];
+  auto value = [&]() -> const std::string& {
+    if (i + 1 >= arguments.size()) throw usageError(argument + " needs a value");
+    return arguments[++i];
+  };
+  if (argument == "-o" || argument == "--output-dir") {
+    options.outputDirectory = value();
+  } else if (argument == "--suffix") {
+    options.suffix = value();
+    if (options.suffix->empty() || options.suffix->find('/') != std::string::npos) {
+      throw usageError("--suffix needs a text without '/', not '" + *options.suffix + "'");
+    }
+  } else if (argument == "-j" || argument == "--jobs") {
+    options.jobs = parseNumber(value(), argument, 1, 256);
+  } else if (argument == "--format") {
+    options.format = lowerCase(value());
+    if (options.format == "jpeg") options.format = "jpg";
+    if (options.format == "tiff") options.format = "tif";
+    if (!isOutputFormat(options.format)) {
+      throw usageError("--format must be one of " + std::string(outputFormats) + ", not '" + options.format + "'");
+    }
+  } else if (argument == "--quality") {
+    options.quality = parseNumber(value(), argument, 1, 100);
+  } else if (argument == "--no-rotate") {
+    options.rotate = false;
+  } else if (argument == "--help" || argument == "-h") {
+    options.help = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ApplyOptions parseApplyOptions(const std::vector<std::string>& given) {
+  const std::vector<std::string> arguments = splitInlineValues(given);
   ApplyOptions options;
   std::vector<std::string> positional;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (!parseApplyOption(arguments, i, options)) positional.push_back(arguments[i]);
+    if (optionsEnded) {
+      positional.push_back(arguments[i]);
+    } else if (arguments[i] == "--") {
+      optionsEnded = true;
+    } else if (!parseBatchOption(arguments, i, options) && !parseApplyOption(arguments, i, options)) {
+      positional.push_back(arguments[i]);
+    }
   }
-  if (positional.size() != 3) throw usageError("apply needs EFFECT INPUT OUTPUT (see 'tessary --help')");
+  if (options.help) return options;
+  if (options.outputDirectory && options.suffix) throw usageError("-o and --suffix cannot be used together");
+  const bool batch = options.outputDirectory || options.suffix;
+  if (positional.size() < 2 || (!batch && positional.size() != 3)) {
+    throw usageError(positional.size() > 3 ? "several inputs need -o OUTDIR or --suffix TEXT (see 'tessary apply --help')"
+                                           : "apply needs EFFECT INPUT OUTPUT, or EFFECT INPUT... with -o OUTDIR or "
+                                             "--suffix TEXT (see 'tessary apply --help')");
+  }
   options.effect = positional[0];
-  options.input = positional[1];
-  options.output = positional[2];
+  options.inputs.assign(positional.begin() + 1, positional.end() - (batch ? 0 : 1));
+  if (!batch) options.output = positional.back();
   return options;
 }
 
@@ -166,7 +284,7 @@ void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& p
       throw usageError(plugin.name() + " has " + std::to_string(constants.sliderCount) + " controls; --s" +
                        std::to_string(control + 1) + " is not one of them");
     }
-    *sliders[control] = static_cast<std::int16_t>(*options.sliders[control]);
+    *sliders[control] = inRange(plugin, control, *options.sliders[control], "--s" + std::to_string(control + 1));
   }
   for (const auto& [label, text] : options.labelled) {
     int control = 0;
@@ -177,7 +295,7 @@ void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& p
       throw usageError(plugin.name() + " has no control '" + label + "'" +
                        (labels.empty() ? std::string(" (it has none)") : " (controls: " + joined(labels) + ")"));
     }
-    *sliders[control] = controlValue(plugin, control, plugin.label(control), text);
+    *sliders[control] = controlValue(plugin, control, text);
   }
   applyTexture(options, plugin, parameters);
 }

@@ -18,8 +18,17 @@ namespace tessary::cli {
 using RectOption = host::RectValue;
 
 struct ApplyOptions {
-  std::string effect, input, output;
-  std::optional<int> sliders[3];                            // --s1 --s2 --s3
+  std::string effect;
+  std::vector<std::string> inputs;  // "-" for standard input
+  std::string output;               // with one input and neither -o nor --suffix; "-" for standard output
+  std::optional<std::string> outputDirectory;  // -o OUTDIR
+  std::optional<std::string> suffix;           // --suffix TEXT: beside each input
+  int jobs = 0;                                // -j N; 0 for the number of processors
+  std::string format;                          // --format: the output format
+  int quality = 0;                             // --quality N for JPEG and WebP
+  bool rotate = true;                          // --no-rotate keeps the stored orientation
+  bool help = false;
+  std::optional<long> sliders[3];                            // --s1 --s2 --s3
   std::vector<std::pair<std::string, std::string>> labelled;  // --set LABEL=VALUE, in order
   std::uint8_t foreground[3] = {0, 0, 0};
   std::uint8_t background[3] = {255, 255, 255};
@@ -31,6 +40,10 @@ struct ApplyOptions {
   std::int32_t memory = host::defaultMemoryLimit;
   std::optional<std::string> setting;  // --setting NAME: start from a stored setting
 };
+
+// Each "--option=value" as "--option" "value" (options up to "--" only);
+// throws a usage Failure for a value given to an option that takes none.
+std::vector<std::string> splitInlineValues(const std::vector<std::string>& arguments);
 
 // Parses the arguments after `apply`; throws a usage Failure.
 ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments);

@@ -17,9 +17,5 @@ ExitStatus storedSettings(const std::vector<std::string>& arguments);
 // The names of every plug-in found; throws a usage Failure when there is none.
 std::vector<std::string> requirePlugins();
 
-// Writes `image` to `path` through a temporary file beside it, renamed into
-// place only when complete; throws an image-file Failure.
-struct Image;
-void saveImage(const std::string& path, const Image& image);
 
 }  // namespace tessary::cli

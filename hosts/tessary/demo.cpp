@@ -11,6 +11,7 @@
 
 #include "hosts/tessary/commands.h"
 #include "hosts/tessary/filter_image.h"
+#include "hosts/tessary/output_file.h"
 #include "hosts/tessary/terminal.h"
 
 namespace tessary::cli {
@@ -62,6 +63,8 @@ void writeContactSheet(const std::string& directory, const std::string& source, 
   if (std::fclose(file) != 0) throw Failure(exitImageFile, "cannot write " + path + ": " + std::strerror(errno));
 }
 
+const WriteOptions asPng{"png"};
+
 }  // namespace
 
 ExitStatus runDemo(const std::vector<std::string>& arguments) {
@@ -70,13 +73,15 @@ ExitStatus runDemo(const std::vector<std::string>& arguments) {
   const std::string directory = arguments.size() > 1 ? arguments[1] : "demo-out";
   const std::vector<std::string> names = requirePlugins();
   catchInterrupt();
+  std::string reason;
+  if (!startImageLibrary(reason)) throw Failure(exitImageFile, reason);
   Image original;
-  const ReadResult read = readImage(input, original);
+  const ReadResult read = readImage(input, ReadOptions{}, original);
   if (!read.ok) throw Failure(exitImageFile, "cannot read " + input + ": " + read.reason);
   if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
     throw Failure(exitImageFile, "cannot create " + directory + ": " + std::strerror(errno));
   }
-  saveImage(directory + "/original.png", original);
+  saveImage(directory + "/original.png", asPng, original);
   std::vector<SheetEntry> sheet{{"original.png", "Original", ""}};
 
   ExitStatus status = exitSuccess;
@@ -104,7 +109,7 @@ ExitStatus runDemo(const std::vector<std::string>& arguments) {
       status = exitStopped;
       continue;
     }
-    saveImage(directory + "/" + name + ".png", image);
+    saveImage(directory + "/" + name + ".png", asPng, image);
     std::printf(" done in %.2f s\n", seconds);
     sheet.push_back({name + ".png", title, ""});
   }

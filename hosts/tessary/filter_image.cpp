@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "hosts/tessary/terminal.h"
 
@@ -11,20 +12,39 @@ namespace {
 struct RunView {
   const host::PluginLibrary& plugin;
   ProgressBar bar;
+  std::string prefix;       // "tessary: [IMAGE: ]EFFECT: "
+  std::string textureFile;  // named after the plug-in's messages about it
+  bool showProgress = true;
   bool messageShown = false;
 };
+
+// The texture file the run uses, or "".
+std::string textureFileOf(const host::PluginLibrary& plugin, const EffectParameters& values) {
+  constexpr std::int16_t textureFromFile = 4;  // the type after the four built-in textures
+  if (!plugin.constants().hasTexture || values.textureType != textureFromFile) return "";
+  return std::string(values.texturePath, strnlen(values.texturePath, sizeof values.texturePath));
+}
+
+// The plug-in's messages that concern the texture file.
+bool isTextureFileMessage(const host::PluginLibrary& plugin, const char* text) {
+  constexpr unsigned cannotOpen = 320, cannotRead = 321;
+  return plugin.string(cannotOpen) == text || plugin.string(cannotRead) == text;
+}
 
 void printMessage(const char* text, int, void* context) {
   auto* view = static_cast<RunView*>(context);
   view->bar.clear();
-  std::fprintf(stderr, "tessary: %s: %s\n", view->plugin.name().c_str(), text);
+  std::string line = view->prefix + text;
+  if (!view->textureFile.empty() && isTextureFileMessage(view->plugin, text)) line += " (" + view->textureFile + ")";
+  std::fprintf(stderr, "%s\n", line.c_str());
   view->messageShown = true;
 }
 
 bool abortRequested(void*) { return interrupted(); }
 
 void showProgress(std::int32_t done, std::int32_t total, void* context) {
-  static_cast<RunView*>(context)->bar.update(done, total);
+  auto* view = static_cast<RunView*>(context);
+  if (view->showProgress) view->bar.update(done, total);
 }
 
 // The planes handed to the plug-in: grey from grey images (and from RGB ones
@@ -91,7 +111,9 @@ ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& 
   void* parentWindow = nullptr;  // no windows here
   settings.platformData = &parentWindow;
 
-  RunView view{plugin, ProgressBar(plugin.name()), false};
+  RunView view{plugin, ProgressBar(plugin.name()), "tessary: " + (request.label.empty() ? "" : request.label + ": ") + plugin.name() + ": ",
+               textureFileOf(plugin, block.values),
+               request.showProgress};
   plugin.setMessageHandler(printMessage, &view);
   const host::RunCallbacks callbacks{abortRequested, showProgress, &view};
   const host::RunOutcome outcome = host::runFilter(plugin.entry(), source, destination, settings, callbacks);
@@ -110,10 +132,10 @@ ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& 
   } else if (outcome.result == resultStop) {
     if (!view.messageShown) reason = "the effect stopped";
   } else if (outcome.result != 0) {
-    std::fprintf(stderr, "tessary: %s: the plug-in failed with result %d\n", plugin.name().c_str(), outcome.result);
+    std::fprintf(stderr, "%sthe plug-in failed with result %d\n", view.prefix.c_str(), outcome.result);
     return exitStopped;
   }
-  if (reason != nullptr) std::fprintf(stderr, "tessary: %s: %s\n", plugin.name().c_str(), reason);
+  if (reason != nullptr) std::fprintf(stderr, "%s%s\n", view.prefix.c_str(), reason);
   if (outcome.result != 0 || outcome.badRequest) return exitStopped;
   takeBack(destination, image);
   return exitSuccess;

@@ -18,6 +18,8 @@ struct FilterRequest {
   std::uint8_t foreground[3] = {0, 0, 0};
   std::uint8_t background[3] = {255, 255, 255};
   std::int32_t memory = host::defaultMemoryLimit;
+  std::string label;          // the image's name, put before messages in a batch
+  bool showProgress = true;   // a progress bar on a terminal
 };
 
 FilterRequest filterRequestOf(const ApplyOptions& options);

@@ -1,17 +1,25 @@
-// PNG, JPEG and TIFF files in and out: 8-bit grey, grey + alpha, RGB or RGBA
-// pixels in memory, whatever the file held.
+// Image files in and out through libvips: 8-bit grey, grey + alpha, RGB or
+// RGBA pixels in memory, whatever the file held, with the file's colour
+// profile, EXIF, XMP and resolution carried to the output.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tessary::cli {
 
+// What the input file told besides its pixels (profile, EXIF, XMP,
+// resolution), kept to be written into the output.
+class Metadata;
+
 struct Image {
   int width = 0, height = 0;
   int channels = 0;  // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
   std::vector<std::uint8_t> pixels;
+  std::shared_ptr<const Metadata> metadata;
+  std::string sourceFormat;  // the format the image was read from, e.g. "jpg"
 
   bool hasAlpha() const { return channels == 2 || channels == 4; }
   int colourChannels() const { return hasAlpha() ? channels - 1 : channels; }
@@ -21,10 +29,16 @@ struct Image {
 // The largest width and height a host rectangle (16-bit) can hold.
 constexpr int maximumImageSide = 32767;
 
-enum class ImageFormat { png, jpeg, tiff, unknown };
+// Starts libvips; false with a reason when it cannot. Call before the
+// functions below, in the process that uses them.
+bool startImageLibrary(std::string& reason);
 
-// The format named by the file's extension (.png, .jpg/.jpeg, .tif/.tiff).
-ImageFormat formatOfName(const std::string& path);
+// The formats the output can take, by their usual extension.
+bool isOutputFormat(const std::string& format);
+constexpr const char* outputFormats = "png, jpg, tif, webp, gif, ppm";
+// The output format a file name asks for ("png", "jpg" ...), "" when its
+// extension names none.
+std::string formatOfName(const std::string& path);
 
 struct ReadResult {
   bool ok = false;
@@ -32,28 +46,25 @@ struct ReadResult {
   std::vector<std::string> notices;  // what was changed on the way in
 };
 
-// Reads a PNG, JPEG or TIFF file, recognised by its first bytes. Palette and
-// low-bit images are expanded; 16-bit samples are reduced to 8 bits with
-// rounding; images above maximumImageSide in either direction are refused.
-ReadResult readImage(const std::string& path, Image& image);
+struct ReadOptions {
+  bool rotate = true;     // turn the pixels upright by the EXIF orientation
+  bool progress = false;  // a progress bar on a terminal
+};
 
-// Writes `image` to `path` in `format`; false with a reason on failure.
-// JPEG keeps no alpha.
-bool writeImage(const std::string& path, ImageFormat format, const Image& image, std::string& reason);
+// Reads an image file ("-": standard input). CMYK is converted to RGB
+// through the file's profile or a standard one; 16-bit samples are reduced
+// to 8 bits with rounding; only the first page or frame is read; images
+// above maximumImageSide in either direction are refused.
+ReadResult readImage(const std::string& path, const ReadOptions& options, Image& image);
 
-// The pieces behind readImage and writeImage, one per format.
-ReadResult readPng(const std::string& path, Image& image);
-ReadResult readJpeg(const std::string& path, Image& image);
-ReadResult readTiff(const std::string& path, Image& image);
-bool writePng(const std::string& path, const Image& image, std::string& reason);
-bool writeJpeg(const std::string& path, const Image& image, std::string& reason);
-bool writeTiff(const std::string& path, const Image& image, std::string& reason);
+struct WriteOptions {
+  std::string format;  // "png", "jpg" ...
+  int quality = 0;     // JPEG and WebP quality 1 ... 100, 0 for the library's default
+  bool progress = false;  // a progress bar on a terminal
+};
 
-// Shared by the readers: the size check, and 16 bits to 8 with rounding.
-bool acceptableSize(std::uint32_t width, std::uint32_t height, ReadResult& result);
-inline std::uint8_t reduceSample(std::uint16_t value) {
-  return static_cast<std::uint8_t>((value * 255u + 32767u) / 65535u);
-}
-constexpr const char* reducedNotice = "16-bit samples reduced to 8 bits";
+// Writes `image` to the open descriptor in `options.format`; false with a
+// reason. Formats without alpha (JPEG, PPM) get the colour planes only.
+bool writeImage(int descriptor, const WriteOptions& options, const Image& image, std::string& reason);
 
 }  // namespace tessary::cli

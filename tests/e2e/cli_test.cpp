@@ -358,6 +358,8 @@ TEST(CliApply, TextureOptionsReachTheParameterBlock) {
   const Pixels input = testPattern(12, 10, 3);
   writePng(dir.path("in.png"), input);
   const int defaults = 4 + 2 + 0 + 4 + 0 + 2 * 5;  // brightness 4, canvas, 100 %, relief 4, light 5
+  const std::string textureFile = dir.path("c.tif");
+  writeFile(textureFile, "");
   const std::vector<std::pair<std::vector<std::string>, int>> cases = {
       {{}, defaults},
       {{"--texture", "brick"}, defaults - 2},
@@ -366,7 +368,7 @@ TEST(CliApply, TextureOptionsReachTheParameterBlock) {
       {{"--relief", "9"}, defaults + 5},
       {{"--invert"}, defaults + 10},
       {{"--light", "0"}, defaults - 10},
-      {{"--texture", "ab/c.tif"}, defaults + 2 + 8},
+      {{"--texture", textureFile}, defaults + 2 + static_cast<int>(textureFile.size())},
       {{"--set", "brightness=-3", "--relief", "0"}, defaults - 7 - 4},
   };
   for (const auto& [options, brightness] : cases) {

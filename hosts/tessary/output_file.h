@@ -1,0 +1,22 @@
+// Where an output image goes: checked before any work, written whole or not
+// at all, keeping the mode of the file it replaces and writing through a
+// symbolic link.
+#pragma once
+
+#include <string>
+
+#include "hosts/tessary/image_file.h"
+
+namespace tessary::cli {
+
+// Throws an image-file Failure when `path` cannot be written: its folder is
+// missing or not writable, or it is itself a folder.
+void checkOutputPath(const std::string& path);
+
+// Writes `image` to `path` ("-": standard output). A regular file is written
+// to a temporary file beside it and renamed into place only when complete;
+// a pipe or FIFO is written directly. Throws an image-file Failure, or a
+// stopped one after Ctrl-C.
+void saveImage(const std::string& path, const WriteOptions& options, const Image& image);
+
+}  // namespace tessary::cli
