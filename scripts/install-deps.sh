@@ -3,11 +3,11 @@
 #   scripts/install-deps.sh demo|test|bench
 set -eu
 
-build="g++ cmake make pkg-config libpng-dev libjpeg-dev libtiff-dev"
+build="g++ cmake make pkg-config libpng-dev libjpeg-dev libtiff-dev libvips-dev"
 case "${1:-}" in
   demo) packages="$build" ;;
   test)
-    packages="$build googletest libgtest-dev libtiff-tools clang libclang-rt-14-dev g++-mingw-w64-i686"
+    packages="$build googletest libgtest-dev libtiff-tools libexif-dev clang libclang-rt-14-dev g++-mingw-w64-i686"
     packages="$packages g++-mingw-w64-x86-64 wine wine64 xvfb xauth"
     # wine32 only where 32-bit programs can execute: elsewhere its tests are skipped.
     if "$(dirname "$0")/runs-32bit.sh" --quiet; then packages="$packages wine32:i386"; fi ;;
