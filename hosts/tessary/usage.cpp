@@ -58,7 +58,10 @@ const char* const closingNotes =
 
 std::string joinedUsage(std::initializer_list<const char*> parts) {
   std::string text;
-  for (const char* part : parts) text += (text.empty() ? "" : "\n") + std::string(part);
+  for (const char* part : parts) {
+    if (!text.empty()) text += '\n';
+    text += part;
+  }
   return text;
 }
 
