@@ -1,15 +1,29 @@
-# tessary_add_plugin(NAME RC_FILE LIBRARIES lib...): one plug-in library,
-# dovrak.dll in the Windows build and libdovrak.so in the native build. Its
-# effect object is named NAMEEffect (dovrakEffect).
+# tessary_add_plugin(NAME RC_FILE [TEXTURE_FAMILY] LIBRARIES lib...): one
+# plug-in library, dovrak.dll in the Windows build and libdovrak.so in the
+# native build. Its effect object is named NAMEEffect (dovrakEffect). A
+# texture-family plug-in has the Texture Controls button and dialog and
+# exports TextureDialogProc besides the exports of every plug-in.
+set(TESSARY_PLUGIN_DEF ${CMAKE_SOURCE_DIR}/core/plugin.def)
+set(TESSARY_TEXTURE_PLUGIN_DEF ${CMAKE_BINARY_DIR}/texture_plugin.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESSARY_PLUGIN_DEF})
+file(READ ${TESSARY_PLUGIN_DEF} plugin_exports)
+file(WRITE ${TESSARY_TEXTURE_PLUGIN_DEF} "${plugin_exports}  TextureDialogProc\n")
+
 function(tessary_add_plugin name rc_file)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES;RAW" ${ARGN})
+  cmake_parse_arguments(ARG "TEXTURE_FAMILY" "" "LIBRARIES;RAW" ${ARGN})
   add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/core/plugin_entry.cpp)
   target_compile_definitions(${name} PRIVATE TESSARY_EFFECT=${name}Effect)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ui core platform)
   tessary_module_resources(${name} ${rc_file} RAW ${ARG_RAW})
+  set(def_file ${TESSARY_PLUGIN_DEF})
+  if(ARG_TEXTURE_FAMILY)
+    target_compile_definitions(${name} PRIVATE TESSARY_TEXTURE_FAMILY)
+    target_link_libraries(${name} PRIVATE texture)
+    set(def_file ${TESSARY_TEXTURE_PLUGIN_DEF})
+  endif()
   if(TESSARY_WINDOWS)
-    set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
-    target_link_options(${name} PRIVATE ${CMAKE_SOURCE_DIR}/core/plugin.def -Wl,--kill-at)
+    set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} LINK_DEPENDS ${def_file})
+    target_link_options(${name} PRIVATE ${def_file} -Wl,--kill-at)
   else()
     target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic)
   endif()

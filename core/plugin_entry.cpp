@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include "platform/win32/module_instance.h"
+#if defined(TESSARY_TEXTURE_FAMILY)
+#include "texture/win32/texture_dialog.h"
+#endif
 #define TESSARY_EXPORT
 #else
 #include "core/native_exports.h"
@@ -42,7 +45,11 @@ extern "C" TESSARY_EXPORT void TessarySetMessageHandler(tessary::platform::Messa
 
 #if defined(_WIN32)
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) tessary::platform::setModuleInstance(instance);
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  tessary::platform::setModuleInstance(instance);
+#if defined(TESSARY_TEXTURE_FAMILY)
+  tessary::installTextureControls();
+#endif
   return TRUE;
 }
 #endif

@@ -68,6 +68,46 @@ void drag(HWND control, const std::string& points) {
   PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(x2, y2));
 }
 
+void postScroll(HWND dialog, HWND bar, WORD request, int position) {
+  PostMessageA(dialog, WM_HSCROLL, MAKEWPARAM(request, static_cast<WORD>(position)), reinterpret_cast<LPARAM>(bar));
+}
+
+std::string textOf(HWND window) {
+  char text[1024] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+void showControl(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr) {
+    std::printf("control %d: absent\n", id);
+    return;
+  }
+  std::printf("control %d: %s '%s'", id, IsWindowEnabled(control) ? "enabled" : "disabled", textOf(control).c_str());
+  if (hasClass(control, "ScrollBar")) {
+    int minimum = 0, maximum = 0;
+    GetScrollRange(control, SB_CTL, &minimum, &maximum);
+    std::printf(" position %d range %d %d", GetScrollPos(control, SB_CTL), minimum, maximum);
+  }
+  std::printf("\n");
+}
+
+void showItems(HWND dialog, int id) {
+  HWND list = GetDlgItem(dialog, id);
+  const int count = list != nullptr ? static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0)) : 0;
+  std::string items;
+  for (int i = 0; i < count; ++i) {
+    char text[512] = {};
+    if (SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) < static_cast<LRESULT>(sizeof text)) {
+      SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    }
+    if (i > 0) items += '|';
+    items += text;
+  }
+  std::printf("items %d: %s\n", id, items.c_str());
+}
+
 void notify(HWND dialog, int id, WORD code) {
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
@@ -87,6 +127,21 @@ bool perform(const ScriptStep& step, HWND dialog) {
   } else if (step.command == "scroll") {
     SetScrollPos(control, SB_CTL, value, TRUE);
     PostMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, value), reinterpret_cast<LPARAM>(control));
+  } else if (step.command == "line" || step.command == "page") {
+    const bool line = step.command == "line";
+    postScroll(dialog, control, value < 0 ? (line ? SB_LINELEFT : SB_PAGELEFT) : (line ? SB_LINERIGHT : SB_PAGERIGHT), 0);
+    postScroll(dialog, control, SB_ENDSCROLL, 0);
+  } else if (step.command == "track") {
+    postScroll(dialog, control, SB_THUMBTRACK, value);
+  } else if (step.command == "show") {
+    showControl(dialog, step.id);
+  } else if (step.command == "items") {
+    showItems(dialog, step.id);
+  } else if (step.command == "focus") {
+    const LRESULT defaultId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+    std::printf("focus: %d default: %d\n", GetDlgCtrlID(GetFocus()), HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : 0);
+  } else if (step.command == "title") {
+    if (textOf(dialog) != step.argument) return false;
   } else if (step.command == "select") {
     const bool dropDown = hasClass(control, "ComboBox");
     SendMessageA(control, dropDown ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(value), 0);
@@ -125,7 +180,8 @@ LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 bool knownCommand(const std::string& command) {
-  for (const char* known : {"click", "scroll", "select", "text", "answer", "shot", "wait", "drag", "pixels", "state"}) {
+  for (const char* known : {"click", "scroll", "line", "page", "track", "select", "text", "answer", "shot", "wait",
+                            "drag", "pixels", "state", "show", "items", "focus", "title"}) {
     if (command == known) return true;
   }
   return false;

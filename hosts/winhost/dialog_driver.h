@@ -6,6 +6,9 @@
 // Script lines (blank lines and lines starting with '#' are skipped):
 //   click ID          press button ID
 //   scroll ID POS     move scroll bar ID to POS
+//   line ID STEP      press scroll bar ID's left (STEP -1) or right (+1) arrow
+//   page ID STEP      click scroll bar ID left (-1) or right (+1) of its thumb
+//   track ID POS      drag scroll bar ID's thumb to POS, not yet released
 //   select ID INDEX   choose entry INDEX of list or drop-down list ID
 //   text ID WORDS     type WORDS into edit field ID
 //   answer ID         answer the next message box with button ID (default OK, else Yes)
@@ -13,6 +16,11 @@
 //   drag ID X1 Y1 X2 Y2  drag with the left button in control ID (client coordinates)
 //   pixels ID FILE.ppm   save the client area of control ID as the screen shows it
 //   state ID          print "state: ID enabled" or "state: ID disabled"
+//   show ID           print "control ID: enabled|disabled|absent 'TEXT'" (a
+//                     scroll bar adds "position P range MIN MAX")
+//   items ID          print "items ID: ENTRY|ENTRY|..." of drop-down list ID
+//   focus 0           print "focus: ID default: ID" of the active dialog
+//   title 0 TEXT      wait until the active dialog's caption is TEXT
 //   wait MS           let MS milliseconds pass
 #pragma once
 

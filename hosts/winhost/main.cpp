@@ -35,6 +35,8 @@ const char* const usage =
     "  --rect X,Y,W,H                filterRect (default the whole image)\n"
     "  --memory BYTES                memoryLimit (default 67108864)\n"
     "  --dialog                      selector 1 (the Effect Settings dialog) before prepare\n"
+    "  --repeat                      then the host's repeat run: the same block, no selector 1;\n"
+    "                                OUTPUT is the repeat run's image\n"
     "  --plugin-block                no parameter block: the plug-in creates one\n"
     "  --abort-after N               abortProc answers stop from continue call N on\n"
     "Options of about and run:\n"
@@ -52,7 +54,7 @@ struct Options {
   std::uint8_t foreground[3] = {0, 0, 0}, background[3] = {255, 255, 255};
   std::optional<host::RectValue> rect;
   long memory = host::defaultMemoryLimit;
-  bool dialog = false, pluginBlock = false;
+  bool dialog = false, pluginBlock = false, repeat = false;
   long abortAfter = -1, timeout = 60, selector = 0;
 };
 
@@ -94,6 +96,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.script = argv[++i];
     } else if (argument == "--dialog") {
       options.dialog = true;
+    } else if (argument == "--repeat") {
+      options.repeat = true;
     } else if (argument == "--plugin-block") {
       options.pluginBlock = true;
     } else if (argument[0] == '-') {
@@ -191,7 +195,14 @@ int run(EntryPoint entry, const Options& options) {
   Counters counters;
   counters.abortAfter = options.abortAfter;
   const host::RunCallbacks callbacks{abortAfterCalls, countProgress, &counters};
-  const host::RunOutcome outcome = host::runFilter(entry, source, destination, settings, callbacks);
+  host::RunOutcome outcome = host::runFilter(entry, source, destination, settings, callbacks);
+  if (options.repeat && outcome.result == 0 && !outcome.badRequest) {
+    std::printf("result: %d selector %d\n", outcome.result, outcome.selector);
+    settings.withDialog = false;
+    settings.paramHandle = outcome.paramHandle;
+    destination = source;
+    outcome = host::runFilter(entry, source, destination, settings, callbacks);
+  }
 
   std::printf("result: %d selector %d\n", outcome.result, outcome.selector);
   if (outcome.badRequest) std::printf("winhost: the plug-in asked for pixels outside the image\n");

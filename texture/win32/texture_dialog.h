@@ -1,0 +1,10 @@
+// The Texture Controls dialog (300) of the texture family. The Windows build only.
+#pragma once
+
+namespace tessary {
+
+// Lets the Effect Settings dialog's button 431 open the dialog; called as a
+// texture-family plug-in is loaded.
+void installTextureControls();
+
+}  // namespace tessary
