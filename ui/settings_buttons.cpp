@@ -1,27 +1,16 @@
 #include "ui/settings_buttons.h"
 
-#include <cctype>
-
 #include "ui/dialog_ids.h"
+#include "ui/settings_block.h"
 
 namespace tessary {
-namespace {
-
-bool sameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  }
-  return *a == *b;
-}
-
-}  // namespace
 
 SettingsButtons::SettingsButtons(bool previewAvailable) : previewAvailable_(previewAvailable) {
   states_.preview = previewAvailable;
 }
 
-void SettingsButtons::selectionChanged(const char* name, const char* defaultsName) {
-  editable_ = name != nullptr && !sameIgnoringCase(name, defaultsName);
+void SettingsButtons::selectionChanged(const char* name, std::string_view defaultsName) {
+  editable_ = name != nullptr && !settings::isDefaultsName(name, defaultsName);
   if (!editable_) states_.save = states_.remove = false;
 }
 

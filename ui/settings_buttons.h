@@ -2,6 +2,8 @@
 // enabled, and where the focus goes when the focused one is disabled.
 #pragma once
 
+#include <string_view>
+
 namespace tessary {
 
 struct ButtonStates {
@@ -17,7 +19,7 @@ class SettingsButtons {
   // The selection of the saved-settings list (null: nothing selected). Save
   // and Remove are disabled, and stay so, while the selection is "Defaults"
   // (`defaultsName`, in any case) or nothing.
-  void selectionChanged(const char* name, const char* defaultsName);
+  void selectionChanged(const char* name, std::string_view defaultsName);
   // A slider, the control list or the texture controls changed the values.
   void valuesChanged();
   // A saved entry's values were loaded into the controls.
