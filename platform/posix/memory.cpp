@@ -20,6 +20,7 @@ struct alignas(16) BlockHeader {
 
 int allocationsUntilFailure = 0;
 int liveBlocks = 0;
+std::uint32_t largestRequest = 0;
 
 BlockHeader* header(MemoryHandle handle) {
   auto* block = static_cast<BlockHeader*>(handle);
@@ -29,6 +30,7 @@ BlockHeader* header(MemoryHandle handle) {
 }  // namespace
 
 MemoryHandle allocateMemory(std::uint32_t bytes) {
+  if (bytes > largestRequest) largestRequest = bytes;
   if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) return nullptr;
   void* raw = std::malloc(sizeof(BlockHeader) + bytes);
   if (raw == nullptr) return nullptr;
@@ -72,6 +74,12 @@ namespace test {
 
 void failAllocation(int n) { allocationsUntilFailure = n; }
 int liveBlockCount() { return liveBlocks; }
+
+std::uint32_t takeLargestRequest() {
+  const std::uint32_t largest = largestRequest;
+  largestRequest = 0;
+  return largest;
+}
 
 }  // namespace test
 }  // namespace tessary::platform

@@ -9,6 +9,8 @@ namespace tessary::platform::test {
 void failAllocation(int n);
 // Blocks allocated and not yet freed.
 int liveBlockCount();
+// The largest block asked for since the last call (failed requests too).
+std::uint32_t takeLargestRequest();
 // Name of the cursor most recently set ("arrow", "wait", "GLOBE1" ...), or "".
 const char* currentCursorName();
 

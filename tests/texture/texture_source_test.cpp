@@ -64,27 +64,6 @@ std::vector<std::uint8_t> resourceBytes(int type) {
   return {resource.data, resource.data + resource.size};
 }
 
-// The resampling rule written out plainly, position by position.
-GreyImage referenceResample(const GreyImage& source, int width, int height) {
-  GreyImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
-  const auto xStep = static_cast<long long>(double(source.width) / width * 65536);
-  const auto yStep = static_cast<long long>(double(source.height) / height * 65536);
-  for (int j = 0; j < height; ++j) {
-    const long long sy = j * yStep;
-    const int y0 = static_cast<int>(sy >> 16), y1 = (y0 + 1) % source.height, fy = static_cast<int>((sy >> 8) & 255);
-    for (int k = 0; k < width; ++k) {
-      const long long sx = k * xStep;
-      const int x0 = static_cast<int>(sx >> 16), x1 = (x0 + 1) % source.width;
-      const int fx = static_cast<int>((sx >> 8) & 255);
-      const int value = ((255 - fx) * (255 - fy) / 255 * source.at(x0, y0) + fx * (255 - fy) / 255 * source.at(x1, y0) +
-                         (255 - fx) * fy / 255 * source.at(x0, y1) + fx * fy / 255 * source.at(x1, y1)) /
-                        255;
-      out.pixels[static_cast<std::size_t>(j) * width + k] = static_cast<std::uint8_t>(value);
-    }
-  }
-  return out;
-}
-
 TEST_F(TextureSource, BuiltInResourcesHaveTheResourceForm) {
   for (int type = 0; type < 4; ++type) {
     SCOPED_TRACE(type);
@@ -191,7 +170,7 @@ TEST_F(TextureSource, ScaledTexturesAreTheWrappedResampling) {
     releaseTexture();
     ASSERT_EQ(load(textureBrick, scaling), 0);
     const GreyImage scaled = heightMap();
-    EXPECT_EQ(scaled.pixels, referenceResample(original, scaled.width, scaled.height).pixels) << scaling;
+    EXPECT_EQ(scaled.pixels, resampledWrap(original, scaled.width, scaled.height).pixels) << scaling;
     releaseTexture();
   }
 }
@@ -205,6 +184,25 @@ TEST(ResampleWrap, HandWorkedRow) {
   std::uint8_t* outRows[] = {out};
   resampleWrap(sourceRows, 2, 1, outRows, 4, 1);
   EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{0, 100, 200, 99}));
+}
+
+// 0 100 / 200 50 doubled both ways, worked by hand. Half steps give the
+// fraction 128: weights 127 and 128 on one axis, and 63, 63, 63, 64
+// (127 x 127 / 255, 128 x 127 / 255, 127 x 128 / 255, 128 x 128 / 255) on
+// both; the last row and column lean back towards row and column 0. For
+// example (1, 1): (63 x 0 + 63 x 100 + 63 x 200 + 64 x 50) / 255 = 86.
+TEST(ResampleWrap, HandWorkedSquare) {
+  const GreyImage source{2, 2, {0, 100, 200, 50}};
+  const std::vector<std::uint8_t> expected{0,   50,  100, 49,   // row 0
+                                           100, 86,  74,  87,   // between rows 0 and 1
+                                           200, 124, 50,  125,  // row 1
+                                           99,  86,  75,  86};  // between row 1 and row 0
+  const std::uint8_t* sourceRows[] = {&source.pixels[0], &source.pixels[2]};
+  std::vector<std::uint8_t> out(16);
+  std::uint8_t* outRows[] = {&out[0], &out[4], &out[8], &out[12]};
+  resampleWrap(sourceRows, 2, 2, outRows, 4, 4);
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(resampledWrap(source, 4, 4).pixels, expected);  // the tests' own resampling agrees
 }
 
 TEST_F(TextureSource, TilingRepeatsRowsFromTheLeftEdgeAndWrapsRows) {

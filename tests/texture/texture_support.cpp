@@ -84,6 +84,37 @@ GreyImage decodeWithLibtiff(const std::string& path) {
   return image;
 }
 
+// Each destination pixel weighs the four source pixels around its position
+// (steps of source / destination size in 16.16 fixed point): on each axis the
+// pixel at or before it and the next one, which past the edge is pixel 0;
+// the fraction in 1/256 sets each weight, (255 - f) before and f after.
+GreyImage resampledWrap(const GreyImage& source, int width, int height) {
+  GreyImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+  const int size[2] = {source.width, source.height};
+  const long long step[2] = {static_cast<long long>(double(source.width) / width * 65536),
+                             static_cast<long long>(double(source.height) / height * 65536)};
+  for (int j = 0; j < height; ++j) {
+    for (int k = 0; k < width; ++k) {
+      const long long position[2] = {k * step[0], j * step[1]};
+      int pixel[2][2], fraction[2];
+      for (int axis = 0; axis < 2; ++axis) {
+        pixel[axis][0] = static_cast<int>(position[axis] / 65536);
+        pixel[axis][1] = (pixel[axis][0] + 1) % size[axis];
+        fraction[axis] = static_cast<int>(position[axis] % 65536 / 256);
+      }
+      int sum = 0;
+      for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+          const int weight = (a == 1 ? fraction[0] : 255 - fraction[0]) * (b == 1 ? fraction[1] : 255 - fraction[1]);
+          sum += weight / 255 * source.at(pixel[0][a], pixel[1][b]);
+        }
+      }
+      out.pixels[static_cast<std::size_t>(j) * width + k] = static_cast<std::uint8_t>(sum / 255);
+    }
+  }
+  return out;
+}
+
 GreyImage heightMap() {
   GreyImage map;
   map.width = textureWidth();

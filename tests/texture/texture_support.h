@@ -30,6 +30,10 @@ GreyImage decodeWithLibtiff(const std::string& path);
 // A built-in texture (type 0 ... 3) as libtiff decodes the module's resource.
 GreyImage builtInTexture(int type);
 
+// Bilinear wrap resampling of `source` to width x height, worked pixel by
+// pixel from the definition.
+GreyImage resampledWrap(const GreyImage& source, int width, int height);
+
 // The loaded height map, row by row.
 GreyImage heightMap();
 

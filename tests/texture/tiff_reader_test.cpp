@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/test_hooks.h"
 #include "tests/texture/texture_support.h"
 #include "tests/texture/tiff_builder.h"
 #include "texture/tiff_reader.h"
@@ -229,6 +230,17 @@ std::vector<std::uint8_t> withEntry(std::function<void(TiffBuilder&)> change) {
   return builder.build();
 }
 
+// Sets `tag` to RATIONAL values (numerator, denominator) held after the data.
+void setRationals(TiffBuilder& builder, std::uint16_t tag,
+                  std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> values) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& [numerator, denominator] : values) {
+    builder.put32(bytes, numerator);
+    builder.put32(bytes, denominator);
+  }
+  builder.setRaw(tag, tiffRational, static_cast<std::uint32_t>(values.size()), builder.addData(bytes));
+}
+
 struct BrokenCase {
   const char* name;
   std::function<std::vector<std::uint8_t>()> file;
@@ -271,6 +283,15 @@ const BrokenCase brokenCases[] = {
      tiffNegativeSize},
     {"OffsetsPastTheEnd", [] { return withEntry([](TiffBuilder& b) { b.setRaw(273, tiffLong, 1000000, 8); }); },
      tiffReadFailed},
+    // 0x30000000 SHORTs fit in a block as read (0x60000000 bytes), but not
+    // once each is widened to 32 bits.
+    {"OffsetsTooManyToWiden", [] { return withEntry([](TiffBuilder& b) { b.setRaw(273, tiffShort, 0x30000000, 8); }); },
+     tiffOutOfMemory},
+    // Two LONGs at 0xFFFFFFFC end past the last offset a file can have.
+    {"OffsetsPastFourGigabytes",
+     [] { return withEntry([](TiffBuilder& b) { b.setRaw(273, tiffLong, 2, 0xFFFFFFFCu); }); }, tiffSeekFailed},
+    {"WidthOverZero", [] { return withEntry([](TiffBuilder& b) { setRationals(b, 256, {{8, 0}}); }); },
+     tiffBadStructure},
     {"OffsetsMissing", [] { return withEntry([](TiffBuilder& b) { b.remove(273); }); }, tiffBadStructure},
     {"OneOffsetTooFew", [] { return withEntry([](TiffBuilder& b) { b.set(273, tiffLong, {8}); }); }, tiffBadStructure},
     {"RowsPerStripZero", [] { return withEntry([](TiffBuilder& b) { b.set(278, tiffLong, {0}); }); }, tiffBadStructure},
@@ -398,6 +419,85 @@ TEST(TiffReader, DecodesHandWorkedStrips) {
     Collected collected;
     ASSERT_EQ(readAll(c.file, collected), tiffOk) << c.name;
     EXPECT_EQ(collected.rows.at(0), c.row) << c.name;
+  }
+}
+
+// RATIONAL values are taken as numerator / denominator, truncated; an array
+// of them is widened in place without one value overwriting the next.
+TEST(TiffReader, RationalValuesAreTheirQuotient) {
+  Collected plain;
+  ASSERT_EQ(readAll(withEntry([](TiffBuilder&) {}), plain), tiffOk);
+  const struct {
+    const char* name;
+    std::function<void(TiffBuilder&)> change;
+  } cases[] = {
+      {"width 8 / 2", [](TiffBuilder& b) { setRationals(b, 256, {{8, 2}}); }},
+      {"width 9 / 2", [](TiffBuilder& b) { setRationals(b, 256, {{9, 2}}); }},
+      // The two strips lie at 8 and 12, after the header.
+      {"strip offsets 24 / 3 and 60 / 5", [](TiffBuilder& b) { setRationals(b, 273, {{24, 3}, {60, 5}}); }},
+      {"rows per strip 3 / 2", [](TiffBuilder& b) { setRationals(b, 278, {{3, 2}}); }},
+  };
+  for (const auto& c : cases) {
+    Collected collected;
+    ASSERT_EQ(readAll(withEntry(c.change), collected), tiffOk) << c.name;
+    EXPECT_EQ(collected.rows, plain.rows) << c.name;
+  }
+}
+
+// Counts that the file cannot hold are refused by reading their last byte
+// before a block is taken for them: no large block is ever asked for.
+TEST(TiffReader, ValuesPastTheEndOfTheFileTakeNoMemory) {
+  const struct {
+    const char* name;
+    std::function<void(TiffBuilder&)> change;
+  } cases[] = {
+      {"16M strip offsets", [](TiffBuilder& b) { b.setRaw(273, tiffLong, 0x01000000, 8); }},
+      {"32M colour map entries", [](TiffBuilder& b) { b.setRaw(320, tiffShort, 0x02000000, 8); }},
+      {"a 96 MB compressed strip",
+       [](TiffBuilder& b) {
+         b.set(259, tiffShort, {32773});
+         b.set(279, tiffLong, {4, 0x06000000});
+       }},
+  };
+  for (const auto& c : cases) {
+    platform::test::takeLargestRequest();
+    EXPECT_EQ(readAll(withEntry(c.change)), tiffReadFailed) << c.name;
+    EXPECT_LT(platform::test::takeLargestRequest(), 4096u) << c.name;
+  }
+}
+
+// A strip decodes into one block, so its rows must fit in 2^31 - 1 bytes:
+// four rows of 2^29 - 1 bytes do, five do not. Only the description is read.
+TEST(TiffReader, AStripMustFitInOneBlock) {
+  for (std::uint32_t rows : {4u, 5u}) {
+    ImageLayout layout;
+    layout.width = (1u << 29) - 1;
+    layout.height = 5;
+    layout.rowsPerStrip = rows;
+    const std::vector<std::vector<std::uint8_t>> strips(rows == 4 ? 2 : 1, std::vector<std::uint8_t>{0});
+    const std::vector<std::uint8_t> bytes = imageBuilder(layout, strips).build();
+    Memory memory{&bytes};
+    TiffDescription description{};
+    EXPECT_EQ(readTiffInfo(readMemory, &memory, description), rows == 4 ? tiffOk : tiffBadSize) << rows << " rows";
+  }
+}
+
+// Every block the reader takes can be refused: the read ends in 201 and
+// gives every block back, until enough succeed for the whole file.
+TEST(TiffReader, EveryAllocationFailureEndsInOutOfMemoryAndFreesAll) {
+  for (const char* file : {"palette4_lzw.tif", "rgb8_packbits.tif", "white1_huffman.tif", "grey8_none.tif"}) {
+    const std::vector<std::uint8_t> bytes = readBytes(fixturePath(file));
+    const int blocks = platform::test::liveBlockCount();
+    int n = 1;
+    for (;; ++n) {
+      platform::test::failAllocation(n);
+      const int result = readAll(bytes);
+      platform::test::failAllocation(0);
+      EXPECT_EQ(platform::test::liveBlockCount(), blocks) << file << ", allocation " << n;
+      if (result == tiffOk) break;
+      ASSERT_EQ(result, tiffOutOfMemory) << file << ", allocation " << n;
+    }
+    EXPECT_GT(n, 5) << file;
   }
 }
 

@@ -14,7 +14,6 @@
 #include "platform/posix/test_hooks.h"
 #include "tests/harness/test_host.h"
 #include "tests/texture/texture_support.h"
-#include "texture/relief.h"
 
 namespace tessary::testkit {
 namespace {
@@ -40,19 +39,33 @@ Image toImage(const Picture& picture) {
   return image;
 }
 
-// What welmor makes of `source` with a built-in texture at 100 %.
+// The height map the texture settings select: a built-in texture or a file
+// as libtiff reads it, resampled to (scaling x size - 1) / 100 when not 100 %.
+GreyImage heightMapOf(const Texture& texture) {
+  const GreyImage stored = texture.type == 4 ? decodeWithLibtiff(texture.path) : builtInTexture(texture.type);
+  if (texture.scaling == 100) return stored;
+  return resampledWrap(stored, (texture.scaling * stored.width - 1) / 100, (texture.scaling * stored.height - 1) / 100);
+}
+
+// The Relief setting's factor: a single-precision step of 0.025 up to 40
+// (so 36 gives 0.9000000358, not the 0.8999999762 nearest 0.9), then steeper
+// steps up to 10 at 50.
+float reliefFactorOf(int relief) {
+  const float steep[] = {1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 7.5f, 10.0f};
+  return relief <= 40 ? static_cast<float>(relief) * 0.025f : steep[relief - 41];
+}
+
+// What welmor makes of `source` with the given texture settings.
 Image reference(const Image& source, const Rect16& rect, const Texture& texture) {
   const int width = rect.right - rect.left, rows = rect.bottom - rect.top;
-  const Picture heights = tiledHeights(builtInTexture(texture.type), rect, texture.invert != 0);
-  std::int16_t table[reliefTableEntries];
-  for (int i = 0; i < reliefTableEntries; ++i) {
-    table[i] = static_cast<std::int16_t>(i * static_cast<double>(reliefFactor(texture.relief)) + 0.5);
-  }
+  const Picture heights = tiledHeights(heightMapOf(texture), rect, texture.invert != 0);
+  const double factor = reliefFactorOf(texture.relief);
+  auto lit = [factor](int sum) { return static_cast<int>(sum * factor + 0.5); };
   Image out = source;
   for (int k = 0; k < rows; ++k) {
     for (int i = 0; i < width; ++i) {
       const int shade =
-          table[sideSum(heights, i, k, 0, texture.light, -1)] - table[sideSum(heights, i, k, 0, texture.light, 1)];
+          lit(sideSum(heights, i, k, 0, texture.light, -1)) - lit(sideSum(heights, i, k, 0, texture.light, 1));
       for (int c = 0; c < source.planes; ++c) {
         out.at(rect.left + i, rect.top + k, c) =
             static_cast<std::uint8_t>(clampByte(source.at(rect.left + i, rect.top + k, c) + shade));
@@ -96,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"GreyBrickWiderThanTheTexture", 1, 140, 130, {0, 0, 130, 140}, {0, 100, 40, 0, 0, ""}},
         ReferenceCase{"RgbSandstoneInvertedPastRow128", 3, 30, 160, {125, 4, 160, 26}, {3, 100, 50, 1, 3, ""}},
         ReferenceCase{"GreyBurlapFromTheRight", 1, 20, 20, {5, 5, 15, 15}, {1, 100, 23, 0, 6, ""}},
-        ReferenceCase{"RgbCanvasEveryLight", 3, 12, 11, {0, 0, 11, 12}, {2, 100, 45, 0, 7, ""}}),
+        ReferenceCase{"RgbCanvasEveryLight", 3, 12, 11, {0, 0, 11, 12}, {2, 100, 45, 0, 7, ""}},
+        ReferenceCase{"GreyBrickAtHalfSize", 1, 90, 70, {3, 0, 70, 90}, {0, 50, 23, 0, 4, ""}},
+        ReferenceCase{"RgbBurlapDoubledInverted", 3, 40, 30, {0, 5, 30, 40}, {1, 200, 36, 1, 1, ""}},
+        ReferenceCase{"RgbTextureFileAt120Percent", 3, 25, 15, {0, 0, 15, 25},
+                      {4, 120, 30, 0, 2, fixturePath("rgb8_lzw_differenced.tif")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Welmor, RunsOnTenByTenAndRefusesNine) {
@@ -180,15 +197,6 @@ TEST(Welmor, ATextureFileThatCannotBeOpenedStopsWithMessage320) {
   EXPECT_EQ(host.messages, std::vector<std::string>{"The texture file could not be opened. It may have been moved, "
                                                     "deleted, locked, unmounted or already be in use."});
   EXPECT_EQ(platform::test::liveBlockCount(), blocks);
-}
-
-TEST(Welmor, ATextureFileIsReadAndScaled) {
-  const Image source = toImage(randomPicture(25, 15, 3, 8));
-  TestHost host(entryOf(welmorEffect), source);
-  setTexture(host, {4, 120, 30, 0, 2, fixturePath("rgb8_lzw_differenced.tif")});
-  EXPECT_EQ(host.runRepeat(), 0);
-  EXPECT_TRUE(host.messages.empty());
-  EXPECT_NE(host.image.pixels, source.pixels);
 }
 
 // Allocations in start fail one after another: the effect's own buffers end
