@@ -327,6 +327,15 @@ const BrokenCase brokenCases[] = {
        });
      },
      tiffReadFailed},
+    // A strip of 2^31 bytes is a negative size for the strip buffer.
+    {"StripOfTwoGigabytes",
+     [] {
+       return withEntry([](TiffBuilder& b) {
+         b.set(259, tiffShort, {32773});
+         b.set(279, tiffLong, {4, 0x80000000u});
+       });
+     },
+     tiffNegativeSize},
     {"DirectoryLoopsOnItself",
      [] {
        std::vector<std::uint8_t> bytes = withEntry([](TiffBuilder&) {});
