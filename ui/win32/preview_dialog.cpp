@@ -4,14 +4,11 @@
 #include <windows.h>
 #include <vfw.h>
 
-#include <utility>
-
 #include "core/cursor.h"
 #include "core/dispatcher.h"
-#include "core/errors.h"
 #include "core/framework.h"
 #include "core/preview.h"
-#include "core/preview_run.h"
+#include "ui/preview_result.h"
 #include "ui/win32/dialog_procedures.h"
 #include "ui/win32/preview_hooks.h"
 #include "ui/win32/preview_state.h"
@@ -40,21 +37,6 @@ void closeDisplay() {
 Rect16 asRect16(const Rect32& r) {
   return {static_cast<std::int16_t>(r.top), static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.bottom),
           static_cast<std::int16_t>(r.right)};
-}
-
-// Runs the effect into the spare image; on success it becomes the shown one.
-// Every failure but a stop has shown message 300.
-std::int16_t runIntoSpare() {
-  const PreviewGeometry& g = views.geometry;
-  if (views.spareResult.rows == nullptr &&
-      !createPreviewImage(views.spareResult, g.resultWidth, g.resultHeight, framework.record->planes)) {
-    showError(resultOutOfMemory);
-    return resultOutOfMemory;
-  }
-  std::swap(preview.result, views.spareResult);
-  const std::int16_t result = runPreview(asRect16(previewRegion(g)));
-  if (result != 0) std::swap(preview.result, views.spareResult);
-  return result;
 }
 
 }  // namespace
@@ -111,7 +93,7 @@ bool runPreviewFromButton(HWND dialog) {
   HCURSOR previous = GetCursor();
   showWaitCursor();
   views.running = true;
-  const std::int16_t result = runIntoSpare();
+  const std::int16_t result = runPreviewKeepingResult(asRect16(previewRegion(views.geometry)), views.spareResult);
   animateCursor(-1);
   views.running = false;
   SetCursor(previous);
