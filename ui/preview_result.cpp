@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/cursor.h"
 #include "core/errors.h"
 #include "core/framework.h"
 #include "core/preview_run.h"
@@ -14,9 +15,11 @@ std::int16_t runPreviewKeepingResult(const Rect16& region, PreviewImage& spare) 
     showError(resultOutOfMemory);
     return resultOutOfMemory;
   }
+  showWaitCursor();
   std::swap(preview.result, spare);
   const std::int16_t result = runPreview(region);
   if (result != 0) std::swap(preview.result, spare);
+  animateCursor(-1);
   return result;
 }
 

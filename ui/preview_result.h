@@ -12,7 +12,8 @@ namespace tessary::ui {
 // Runs the effect on `region` into `spare` (created at the size of the
 // shown result on first use), which then trades places with the shown
 // preview.result. Any failure leaves the shown result as it was; every
-// failure but a stop has shown message 300.
+// failure but a stop has shown message 300. The wait cursor shows as the run
+// starts, the globe turns with its rows, and the arrow comes back at its end.
 std::int16_t runPreviewKeepingResult(const Rect16& region, PreviewImage& spare);
 
 }  // namespace tessary::ui

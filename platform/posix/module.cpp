@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/posix/module_resources.h"
@@ -22,6 +24,7 @@ void* messageContext = nullptr;
 const char* const kCursorNames[] = {"arrow",  "wait",   "GLOBE1", "GLOBE2", "GLOBE3",
                                     "GLOBE4", "GLOBE5", "GLOBE6", "GLOBE7"};
 const char* currentCursor = "";
+std::string cursorsShown;  // every cursor set, for tests
 
 }  // namespace
 
@@ -77,10 +80,15 @@ CursorHandle loadModuleCursor(const char* name) {
   return nullptr;
 }
 
-void setCursor(CursorHandle cursor) { currentCursor = cursor != nullptr ? static_cast<const char*>(cursor) : ""; }
+void setCursor(CursorHandle cursor) {
+  currentCursor = cursor != nullptr ? static_cast<const char*>(cursor) : "";
+  cursorsShown += cursorsShown.empty() ? "" : " ";
+  cursorsShown += currentCursor;
+}
 
 namespace test {
 const char* currentCursorName() { return currentCursor; }
+std::string takeCursorsShown() { return std::exchange(cursorsShown, std::string()); }
 }  // namespace test
 
 }  // namespace tessary::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tessary::platform::test {
 
@@ -13,5 +14,7 @@ int liveBlockCount();
 std::uint32_t takeLargestRequest();
 // Name of the cursor most recently set ("arrow", "wait", "GLOBE1" ...), or "".
 const char* currentCursorName();
+// The names of every cursor set since the last call, separated by spaces.
+std::string takeCursorsShown();
 
 }  // namespace tessary::platform::test

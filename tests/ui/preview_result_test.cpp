@@ -22,6 +22,7 @@ struct Press {
   int presses = 1;
   std::vector<std::int16_t> results;
   std::vector<std::vector<std::uint8_t>> shown;  // preview.result's rows after each press
+  std::vector<std::string> cursors;              // the cursors each press set
   bool spareKept = false;
 } press;
 
@@ -39,11 +40,13 @@ int pressPreview(platform::WindowHandle) {
   if (!createPreviewImage(preview.result, 6, 6, framework.record->planes)) return -108;
   for (int y = 0; y < 6; ++y) std::memset(preview.result.rows[y], kOldResult, 6);
   PreviewImage spare;
+  platform::test::takeCursorsShown();
   for (int i = 0; i < press.presses; ++i) {
     platform::test::failAllocation(press.failAllocation);
     press.results.push_back(ui::runPreviewKeepingResult(Rect16{0, 0, 6, 6}, spare));
     platform::test::failAllocation(0);
     press.shown.push_back(shownPixels());
+    press.cursors.push_back(platform::test::takeCursorsShown());
   }
   press.spareKept = spare.rows != nullptr;
   freePreviewImage(spare);
@@ -84,6 +87,13 @@ TEST_F(PreviewResultTest, ASuccessfulRunReplacesTheShownResult) {
     for (int y = 0; y < 6; ++y) EXPECT_EQ(shown[y * 6], rows[y]) << y;
   }
   EXPECT_TRUE(press.spareKept);
+}
+
+TEST_F(PreviewResultTest, TheGlobeTurnsOneFrameARowBetweenTheWaitCursorAndTheArrow) {
+  EXPECT_TRUE(run().empty());
+  // Six rows, one row behind the input: the first poll (no row yet) starts
+  // the globe without a frame; rows 1 to 6 show frames 1 to 6 of 0 ... 6.
+  EXPECT_EQ(press.cursors, std::vector<std::string>{"wait GLOBE2 GLOBE3 GLOBE4 GLOBE5 GLOBE6 GLOBE7 arrow"});
 }
 
 TEST_F(PreviewResultTest, AFailedRunKeepsTheOldResultAndShowsMessage300) {

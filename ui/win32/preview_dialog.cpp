@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <vfw.h>
 
-#include "core/cursor.h"
 #include "core/dispatcher.h"
 #include "core/framework.h"
 #include "core/preview.h"
@@ -91,10 +90,8 @@ void paintPreviewViews(HWND dialog) {
 bool runPreviewFromButton(HWND dialog) {
   if (!views.geometry.available || views.running || views.dialog != dialog) return false;
   HCURSOR previous = GetCursor();
-  showWaitCursor();
   views.running = true;
   const std::int16_t result = runPreviewKeepingResult(asRect16(previewRegion(views.geometry)), views.spareResult);
-  animateCursor(-1);
   views.running = false;
   SetCursor(previous);
   if (result != 0) return false;
