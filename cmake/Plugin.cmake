@@ -3,11 +3,30 @@
 # native build. Its effect object is named NAMEEffect (dovrakEffect). A
 # texture-family plug-in has the Texture Controls button and dialog and
 # exports TextureDialogProc besides the exports of every plug-in.
-set(TESSARY_PLUGIN_DEF ${CMAKE_SOURCE_DIR}/core/plugin.def)
+set(TESSARY_PLUGIN_DEF_SOURCE ${CMAKE_SOURCE_DIR}/core/plugin.def)
+set(TESSARY_PLUGIN_DEF ${CMAKE_BINARY_DIR}/plugin.def)
 set(TESSARY_TEXTURE_PLUGIN_DEF ${CMAKE_BINARY_DIR}/texture_plugin.def)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESSARY_PLUGIN_DEF})
-file(READ ${TESSARY_PLUGIN_DEF} plugin_exports)
-file(WRITE ${TESSARY_TEXTURE_PLUGIN_DEF} "${plugin_exports}  TextureDialogProc\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESSARY_PLUGIN_DEF_SOURCE})
+# Every export but ENTRYPOINT1 is a window or dialog procedure (stdcall, four
+# 4-byte arguments), whose symbol the 32-bit build decorates with "@16";
+# --kill-at takes the decoration off the exported name.
+if(TESSARY_WINDOWS AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(procedure_suffix "@16")
+else()
+  set(procedure_suffix "")
+endif()
+file(STRINGS ${TESSARY_PLUGIN_DEF_SOURCE} def_lines)
+set(plugin_exports "")
+foreach(line IN LISTS def_lines)
+  string(STRIP "${line}" export)
+  if(export STREQUAL "EXPORTS" OR export STREQUAL "ENTRYPOINT1")
+    string(APPEND plugin_exports "${line}\n")
+  elseif(NOT export STREQUAL "")
+    string(APPEND plugin_exports "  ${export}${procedure_suffix}\n")
+  endif()
+endforeach()
+file(WRITE ${TESSARY_PLUGIN_DEF} "${plugin_exports}")
+file(WRITE ${TESSARY_TEXTURE_PLUGIN_DEF} "${plugin_exports}  TextureDialogProc${procedure_suffix}\n")
 
 function(tessary_add_plugin name rc_file)
   cmake_parse_arguments(ARG "TEXTURE_FAMILY" "" "LIBRARIES;RAW" ${ARGN})
