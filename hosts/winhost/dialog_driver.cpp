@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/winhost/help_engine.h"
 #include "hosts/winhost/screenshot.h"
 
 namespace tessary::winhost {
@@ -22,6 +23,7 @@ struct Driver {
   std::size_t next = 0;
   int answer = 0;             // for the next message box; 0: OK, else Yes
   DWORD waitStarted = 0;      // while a wait step runs
+  HWND lastDialog = nullptr;  // the dialog of the latest step, brought back after help
 } driver;
 
 bool hasClass(HWND window, const char* name) {
@@ -120,6 +122,11 @@ bool perform(const ScriptStep& step, HWND dialog) {
     if (driver.waitStarted == 0) driver.waitStarted = GetTickCount() | 1;
     if (GetTickCount() - driver.waitStarted < static_cast<DWORD>(step.id)) return false;
     driver.waitStarted = 0;
+  } else if (step.command == "help") {
+    // The help engine's window takes the focus; the dialog gets it back.
+    const std::string title = helpTopicTitle(step.id);
+    std::printf("help: %s\n", title.empty() ? "none" : title.c_str());
+    if (driver.lastDialog != nullptr && IsWindow(driver.lastDialog)) SetForegroundWindow(driver.lastDialog);
   } else if (step.command == "answer") {
     driver.answer = step.id;
   } else if (step.command == "click") {
@@ -169,8 +176,9 @@ void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
   if (driver.next >= driver.steps.size()) return;
   const ScriptStep& step = driver.steps[driver.next];
   HWND dialog = activeDialog();
-  // Waiting and arming an answer need no dialog; everything else does.
-  if (dialog == nullptr && step.command != "wait" && step.command != "answer") return;
+  if (dialog != nullptr) driver.lastDialog = dialog;
+  // Waiting, arming an answer and reading help need no dialog; everything else does.
+  if (dialog == nullptr && step.command != "wait" && step.command != "answer" && step.command != "help") return;
   if (perform(step, dialog)) ++driver.next;
 }
 
@@ -181,7 +189,7 @@ LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
 
 bool knownCommand(const std::string& command) {
   for (const char* known : {"click", "scroll", "line", "page", "track", "select", "text", "answer", "shot", "wait",
-                            "drag", "pixels", "state", "show", "items", "focus", "title"}) {
+                            "drag", "pixels", "state", "show", "items", "focus", "title", "help"}) {
     if (command == known) return true;
   }
   return false;

@@ -22,6 +22,8 @@
 //   focus 0           print "focus: ID default: ID" of the active dialog
 //   title 0 TEXT      wait until the active dialog's caption is TEXT
 //   wait MS           let MS milliseconds pass
+//   help MS           print "help: TITLE" of the topic the help engine shows
+//                     (waiting up to MS for one) or "help: none"
 #pragma once
 
 #include <string>
