@@ -4,6 +4,7 @@
 #   make bench  the benchmarks (not part of the tests)
 #   make fuzz   the TIFF reader's fuzz target for a minute (part of make test)
 #   make windows / windows64   the 32-bit product DLLs / the 64-bit test DLLs
+#   make install  tessary, the effect libraries and the GIMP plug-in (as root)
 JOBS ?= $(shell nproc)
 CMAKE_NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
 CMAKE_SANITIZED = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_SANITIZE=ON \
@@ -13,7 +14,7 @@ CMAKE_WINDOWS = cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release \
 CMAKE_WINDOWS64 = cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 
-.PHONY: demo test bench native sanitized windows windows64 fuzz
+.PHONY: demo test bench native sanitized windows windows64 fuzz install
 
 demo:
 	scripts/install-deps.sh demo
@@ -37,6 +38,12 @@ bench:
 	$(CMAKE_NATIVE)
 	cmake --build build/native -j $(JOBS)
 	scripts/bench.sh
+
+install:
+	scripts/install-deps.sh install
+	$(CMAKE_NATIVE)
+	cmake --build build/native -j $(JOBS)
+	cmake --install build/native
 
 native:
 	$(CMAKE_NATIVE) -DTESSARY_TESTS=ON

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, on Debian 12 as root, the packages a job needs that are missing.
-#   scripts/install-deps.sh demo|test|bench
+#   scripts/install-deps.sh demo|test|bench|install
 set -eu
 
 build="g++ cmake make pkg-config libpng-dev libjpeg-dev libtiff-dev libvips-dev"
@@ -8,11 +8,12 @@ case "${1:-}" in
   demo) packages="$build" ;;
   test)
     packages="$build googletest libgtest-dev libtiff-tools libexif-dev clang libclang-rt-14-dev g++-mingw-w64-i686"
-    packages="$packages g++-mingw-w64-x86-64 wine wine64 xvfb xauth"
+    packages="$packages g++-mingw-w64-x86-64 wine wine64 xvfb xauth gimp libgimp2.0-dev libx11-dev"
     # wine32 only where 32-bit programs can execute: elsewhere its tests are skipped.
     if "$(dirname "$0")/runs-32bit.sh" --quiet; then packages="$packages wine32:i386"; fi ;;
   bench) packages="$build libbenchmark-dev imagemagick gegl python3-opencv" ;;
-  *) echo "usage: $0 demo|test|bench" >&2; exit 2 ;;
+  install) packages="$build gimp libgimp2.0-dev" ;;
+  *) echo "usage: $0 demo|test|bench|install" >&2; exit 2 ;;
 esac
 
 missing=""

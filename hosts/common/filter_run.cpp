@@ -119,4 +119,20 @@ RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination
   return run.finish();
 }
 
+std::string failureReason(const RunOutcome& outcome, bool messageShown) {
+  if (outcome.badRequest) return "the plug-in asked for pixels outside the image";
+  switch (outcome.result) {
+    case resultSuccess:
+      return "";
+    case resultOutOfMemory:
+      return "not enough memory to complete this operation";
+    case resultBadMode:
+      return "the plug-in does not filter this kind of image";
+    case resultStop:
+      return messageShown ? "" : "the effect stopped";
+    default:
+      return "the plug-in failed with result " + std::to_string(outcome.result);
+  }
+}
+
 }  // namespace tessary::host

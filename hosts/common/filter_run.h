@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/effect_parameters.h"
@@ -70,5 +71,9 @@ struct RunOutcome {
 // asked for again are delivered again.
 RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings,
                      const RunCallbacks& callbacks);
+
+// Why a run failed, in words, when the plug-in has not said so in a message
+// of its own; empty after a success or an explained stop.
+std::string failureReason(const RunOutcome& outcome, bool messageShown);
 
 }  // namespace tessary::host

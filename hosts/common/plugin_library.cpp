@@ -45,6 +45,7 @@ std::vector<std::string> pluginDirectories() {
     }
   }
   directories.push_back(executableDirectory() + "/../lib");
+  directories.push_back(TESSARY_INSTALLED_PLUGIN_DIR);
   return directories;
 }
 
@@ -75,6 +76,7 @@ std::vector<std::string> availablePlugins() {
 }
 
 bool PluginLibrary::open(const std::string& name, std::string& reason) {
+  close();
   if (!isPluginName(name)) {
     reason = "unknown effect '" + name + "'";
     return false;
@@ -103,9 +105,22 @@ bool PluginLibrary::open(const std::string& name, std::string& reason) {
   return false;
 }
 
-PluginLibrary::~PluginLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
+bool PluginLibrary::reload(std::string& reason) {
+  const std::string name = name_;
+  return open(name, reason);
 }
+
+void PluginLibrary::close() {
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+  constants_ = nullptr;
+  entry_ = nullptr;
+  loadString_ = nullptr;
+  setMessageHandler_ = nullptr;
+  name_.clear();
+}
+
+PluginLibrary::~PluginLibrary() { close(); }
 
 std::string PluginLibrary::string(unsigned id) const {
   char buffer[2048];  // room for a full description
@@ -121,6 +136,22 @@ std::vector<std::string> PluginLibrary::listEntries() const {
     entries.push_back(entry);
   }
   return entries;
+}
+
+EffectParameters PluginLibrary::defaultParameters() const {
+  EffectParameters parameters{};
+  parameters.slider1 = constants_->sliders[0].defaultValue;
+  parameters.slider2 = constants_->sliders[1].defaultValue;
+  parameters.slider3 = constants_->sliders[2].defaultValue;
+  if (constants_->hasTexture) {
+    const TextureDefaults& texture = constants_->texture;
+    parameters.textureType = texture.type;
+    parameters.textureScaling = texture.scaling;
+    parameters.textureRelief = texture.relief;
+    parameters.textureInvert = texture.invert;
+    parameters.lightPosition = texture.lightPosition;
+  }
+  return parameters;
 }
 
 }  // namespace tessary::host

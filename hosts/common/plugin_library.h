@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/effect.h"
+#include "core/effect_parameters.h"
 #include "core/filter_record.h"
 #include "core/native_exports.h"
 
@@ -16,6 +17,9 @@ class PluginLibrary {
   // Loads lib`name`.so from the first plug-in directory that has it; false
   // (with a reason) when there is none or it is not a plug-in.
   bool open(const std::string& name, std::string& reason);
+  // Unloads and loads the library again, so that its state (the random
+  // generator above all) is that of a fresh start; false with a reason.
+  bool reload(std::string& reason);
   ~PluginLibrary();
   PluginLibrary() = default;
   PluginLibrary(const PluginLibrary&) = delete;
@@ -36,8 +40,12 @@ class PluginLibrary {
   // Entries of the control list (strings 500 ... until "0"): the second
   // control's choices, or the texture types of a texture effect.
   std::vector<std::string> listEntries() const;
+  // The controls' and (texture effects) the texture settings' defaults.
+  EffectParameters defaultParameters() const;
 
  private:
+  void close();
+
   void* handle_ = nullptr;
   std::string name_;
   const EffectConstants* constants_ = nullptr;
@@ -47,7 +55,8 @@ class PluginLibrary {
 };
 
 // The directories searched, in order: each entry of TESSARY_PLUGIN_PATH,
-// then ../lib beside the executable.
+// then ../lib beside the executable (its resolved path), then the folder
+// make install fills.
 std::vector<std::string> pluginDirectories();
 // Names of every plug-in found in those directories, sorted, each once.
 std::vector<std::string> availablePlugins();
