@@ -26,9 +26,9 @@ void query() {
     const ParameterDefinitions parameters = parameterDefinitions(controls);
     const std::vector<GimpParamDef> definitions = parameters.definitions();
     const std::string procedure = procedureName(name);
-    const std::string blurb = plugin.displayName();
+    const std::string blurb = plugin.summary(), help = plugin.description();
     const std::string label = plugin.displayName() + "...";
-    gimp_install_procedure(procedure.c_str(), blurb.c_str(), blurb.c_str(), "Tessary", "Tessary", "2026",
+    gimp_install_procedure(procedure.c_str(), blurb.c_str(), help.c_str(), "Tessary", "Tessary", "2026",
                            label.c_str(), "RGB*, GRAY*", GIMP_PLUGIN, static_cast<gint>(definitions.size()), 0,
                            definitions.data(), nullptr);
     gimp_plugin_menu_register(procedure.c_str(), menuPath);
