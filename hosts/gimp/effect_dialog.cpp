@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 
+#include "hosts/gimp/saved_settings_row.h"
+
 namespace tessary::gimp {
 namespace {
 
@@ -14,6 +16,19 @@ struct Dialog;
 struct Binding {
   Dialog* dialog;
   std::int16_t* field;
+  GtkWidget* widget = nullptr;          // a combo box or a check box
+  GtkAdjustment* adjustment = nullptr;  // a slider's
+
+  // Shows the parameter's value, after it was loaded from elsewhere.
+  void show() const {
+    if (adjustment != nullptr) {
+      gtk_adjustment_set_value(adjustment, *field);
+    } else if (GIMP_IS_INT_COMBO_BOX(widget)) {
+      gimp_int_combo_box_set_active(GIMP_INT_COMBO_BOX(widget), *field);
+    } else if (GTK_IS_TOGGLE_BUTTON(widget)) {
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), *field != 0);
+    }
+  }
 };
 
 struct Dialog {
@@ -24,10 +39,18 @@ struct Dialog {
   GtkWidget* preview = nullptr;
   GtkWidget* previewNote = nullptr;
   GtkWidget* textureType = nullptr;
+  GtkWidget* textureFile = nullptr;
   std::deque<Binding> bindings;  // addresses stay put as it grows
 
   Binding* bind(std::int16_t* field) { return &bindings.emplace_back(Binding{this, field}); }
   void changed() { gimp_preview_invalidate(GIMP_PREVIEW(preview)); }
+  void showValues() {
+    for (const Binding& binding : bindings) binding.show();
+    if (textureFile != nullptr && run.values.texturePath[0] != '\0') {
+      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(textureFile), run.values.texturePath);
+    }
+    changed();
+  }
 };
 
 void onAdjustment(GtkAdjustment* adjustment, Binding* binding) {
@@ -79,6 +102,7 @@ GtkWidget* comboOf(const std::vector<std::string>& entries, int active, Binding*
   for (const std::string& entry : entries) labels.push_back(entry.c_str());
   GtkWidget* combo = gimp_int_combo_box_new_array(static_cast<gint>(labels.size()), labels.data());
   gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(combo), active, G_CALLBACK(onCombo), binding);
+  binding->widget = combo;
   return combo;
 }
 
@@ -88,6 +112,7 @@ void addSlider(GtkTable* table, int row, const std::string& label, int minimum, 
       gimp_scale_entry_new(table, 0, row, (label + ":").c_str(), 160, 6, *binding->field, minimum, maximum, 1,
                            range >= 20 ? 10 : 1, 0, TRUE, 0, 0, nullptr, nullptr);
   g_signal_connect(adjustment, "value-changed", G_CALLBACK(onAdjustment), binding);
+  binding->adjustment = GTK_ADJUSTMENT(adjustment);
 }
 
 void addCombo(GtkTable* table, int row, const std::string& label, GtkWidget* combo) {
@@ -109,6 +134,7 @@ void addTextureControls(Dialog& dialog, GtkTable* table, int row) {
   gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
   if (values.texturePath[0] != '\0') gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), values.texturePath);
   g_signal_connect(chooser, "file-set", G_CALLBACK(onTextureFile), &dialog);
+  dialog.textureFile = chooser;
   addCombo(table, row++, "TIFF file", chooser);
 
   addSlider(table, row++, "Scaling (%)", TextureRanges::scalingMinimum, TextureRanges::scalingMaximum,
@@ -121,7 +147,9 @@ void addTextureControls(Dialog& dialog, GtkTable* table, int row) {
 
   GtkWidget* invert = gtk_check_button_new_with_mnemonic("_Invert Texture");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(invert), values.textureInvert != 0);
-  g_signal_connect(invert, "toggled", G_CALLBACK(onToggle), dialog.bind(&values.textureInvert));
+  Binding* invertBinding = dialog.bind(&values.textureInvert);
+  invertBinding->widget = invert;
+  g_signal_connect(invert, "toggled", G_CALLBACK(onToggle), invertBinding);
   gtk_table_attach(table, invert, 0, 3, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
   gtk_widget_show(invert);
 }
@@ -167,6 +195,8 @@ bool runEffectDialog(EffectRun& run, const ProcedureControls& controls, gint32 d
     }
   }
   if (controls.hasTexture) addTextureControls(dialog, GTK_TABLE(table), row);
+  gtk_box_pack_start(GTK_BOX(box), savedSettingsRow(run.plugin, working.values, [&dialog] { dialog.showValues(); }),
+                     FALSE, FALSE, 0);
 
   gtk_widget_show_all(window);
   const bool accepted = gimp_dialog_run(GIMP_DIALOG(window)) == GTK_RESPONSE_OK;

@@ -12,7 +12,6 @@
 namespace tessary::cli {
 namespace {
 
-constexpr unsigned defaultsNameString = 102;
 constexpr std::int16_t textureTypeFile = 4;
 
 // Options of apply that are no part of a stored setting.
@@ -94,7 +93,7 @@ ExitStatus saveSetting(const host::PluginLibrary& plugin, const std::vector<std:
     }
     if (!parseApplyOption(arguments, i, options)) throw usageError("save takes one NAME; '" + argument + "' is one too many");
   }
-  if (const int problem = settings::settingNameProblem(name, plugin.string(defaultsNameString))) {
+  if (const int problem = settings::settingNameProblem(name, host::defaultsSettingName(plugin))) {
     throw settingsFailure(plugin, problem);
   }
   EffectParameters parameters{};
@@ -120,7 +119,7 @@ ExitStatus saveSetting(const host::PluginLibrary& plugin, const std::vector<std:
 ExitStatus removeSetting(const host::PluginLibrary& plugin, const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) throw usageError("remove needs one NAME (see 'tessary --help')");
   const std::string& name = arguments[0];
-  if (settings::isDefaultsName(name, plugin.string(defaultsNameString))) throw settingsFailure(plugin, errorDefaultsReadOnly);
+  if (settings::isDefaultsName(name, host::defaultsSettingName(plugin))) throw settingsFailure(plugin, errorDefaultsReadOnly);
   const std::string path = settingsFilePath(plugin);
   storedEntryNamed(plugin, readStoredSettings(plugin, path), name);
   settings::SettingsFile file;

@@ -8,6 +8,7 @@
 
 #include "core/effect_parameters.h"
 #include "hosts/common/plugin_library.h"
+#include "hosts/common/stored_settings.h"
 #include "hosts/tessary/failure.h"
 #include "ui/settings_file.h"
 
@@ -35,9 +36,8 @@ Failure settingsFailure(const host::PluginLibrary& plugin, int code, const std::
 // naming the entries there are when there is none.
 int storedEntryNamed(const host::PluginLibrary& plugin, const settings::SettingsBlock& block, const std::string& name);
 
-// The values of a run <-> the values an entry stores.
-LiveValues liveValuesOf(const EffectParameters& parameters);
-void storeIntoParameters(const LiveValues& values, EffectParameters& parameters);
+using host::liveValuesOf;
+using host::storeIntoParameters;
 
 // --setting NAME: the entry of that exact name over `parameters`; throws a
 // usage Failure when the plug-in has no such entry.
