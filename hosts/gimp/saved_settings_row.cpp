@@ -13,6 +13,7 @@ namespace {
 constexpr unsigned removeQuestionString = 103, replaceQuestionString = 104;
 
 struct Row {
+  Row(const host::PluginLibrary& p, EffectParameters& v, std::function<void()> s) : plugin(p), values(v), show(std::move(s)) {}
   const host::PluginLibrary& plugin;
   EffectParameters& values;
   std::function<void()> show;
@@ -161,7 +162,7 @@ void forget(gpointer row, GClosure*) { delete static_cast<Row*>(row); }
 }  // namespace
 
 GtkWidget* savedSettingsRow(const host::PluginLibrary& plugin, EffectParameters& values, std::function<void()> show) {
-  auto* row = new Row{plugin, values, std::move(show)};
+  auto* row = new Row(plugin, values, std::move(show));
   const std::optional<std::string> directory = host::settingsDirectory();
   const std::string fileName = host::settingsFileName(plugin);
   GtkWidget* box = gtk_hbox_new(FALSE, 6);
