@@ -52,9 +52,10 @@ const char* const settingsNotes =
     "Windows plug-ins keep the same file beside themselves.\n";
 
 const char* const closingNotes =
-    "Plug-ins are found in TESSARY_PLUGIN_PATH (directories separated by ':') and in ../lib\n"
-    "beside this program. Exit status: 0 done; 1 the effect stopped (message printed, or\n"
-    "Ctrl-C); 2 usage error; 3 image file that cannot be read or written.\n";
+    "Plug-ins are found in TESSARY_PLUGIN_PATH (directories separated by ':'), in ../lib\n"
+    "beside this program, then where 'make install' puts them. Exit status: 0 done; 1 the\n"
+    "effect stopped (message printed, or Ctrl-C); 2 usage error; 3 image file that cannot\n"
+    "be read or written.\n";
 
 std::string joinedUsage(std::initializer_list<const char*> parts) {
   std::string text;
