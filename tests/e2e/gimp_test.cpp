@@ -204,6 +204,8 @@ class GimpBatch : public ::testing::Test {
     textured.textureType = 4;
     textured.textureFile = textureFile;
     script.add(photograph, file("texture-file"), textured.call());
+    // With last values and no run before: the effect's defaults, whatever the arguments say.
+    script.add(photograph, file("last-values"), "(plug-in-tessary-dovrak RUN-WITH-LAST-VALS img d 1 1)");
     // Refusals, caught so that the script goes on; GIMP reports each.
     const std::string small = file("small");
     Pixels smallPicture(12, 12, 3);
@@ -310,6 +312,13 @@ TEST_F(GimpBatch, ATiffTextureFileIsPassedOn) {
   EXPECT_FALSE(fromGimp == readPng(file("whole-" + textureEffect))) << "the file's texture, not a built-in one";
 }
 
+TEST_F(GimpBatch, LastValuesBeforeAnyRunAreTheDefaults) {
+  ASSERT_TRUE(fileExists(file("last-values"))) << session->err;
+  EffectSettings defaults;
+  defaults.effect = "dovrak";
+  EXPECT_TRUE(readPng(file("last-values")) == tessaryResult(photograph, scratch->path("cli-defaults.png"), defaults));
+}
+
 TEST_F(GimpBatch, AnEffectsRefusalReachesGimpAsAnErrorAndLeavesTheImage) {
   EXPECT_NE(session->err.find("Procedure execution of plug-in-tessary-dovrak failed: " + messages.at(303)),
             std::string::npos)
@@ -342,7 +351,7 @@ TEST(GimpDialog, OpensWithItsPreviewUnderXvfb) {
       "100 4 0 5))' -b '(gimp-quit 0)' & gimp=$!; " +
       windowPicture + " Orvale " + picture + " 300; status=$?; kill $gimp; wait $gimp; exit $status";
   const CommandResult run = runCommand({"timeout", "600", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", script},
-                                       {"GIMP2_DIRECTORY=" + profile});
+                                       {"GIMP2_DIRECTORY=" + profile, "TESSARY_SETTINGS_DIR=" + scratch.path("settings")});
   ASSERT_EQ(run.status, 0) << run.err;
   const Pixels shown = readPng(picture);
   EXPECT_GT(shown.width, 200);
