@@ -120,23 +120,14 @@ ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& 
   plugin.setMessageHandler(nullptr, nullptr);
   view.bar.clear();
 
-  const char* reason = nullptr;
-  if (outcome.badRequest) {
-    reason = "the plug-in asked for pixels outside the image";
-  } else if (outcome.result == resultOutOfMemory) {
-    reason = "not enough memory to complete this operation";
-  } else if (outcome.result == resultBadMode) {
-    reason = "the plug-in does not filter this kind of image";
-  } else if (outcome.result != 0 && interrupted()) {
-    reason = "stopped";
-  } else if (outcome.result == resultStop) {
-    if (!view.messageShown) reason = "the effect stopped";
-  } else if (outcome.result != 0) {
-    std::fprintf(stderr, "%sthe plug-in failed with result %d\n", view.prefix.c_str(), outcome.result);
+  if (outcome.result != 0 || outcome.badRequest) {
+    // Ctrl-C is reported as such, whatever the plug-in answered to it.
+    const bool stopped = !outcome.badRequest && outcome.result != resultOutOfMemory &&
+                         outcome.result != resultBadMode && interrupted();
+    const std::string reason = stopped ? "stopped" : host::failureReason(outcome, view.messageShown);
+    if (!reason.empty()) std::fprintf(stderr, "%s%s\n", view.prefix.c_str(), reason.c_str());
     return exitStopped;
   }
-  if (reason != nullptr) std::fprintf(stderr, "%s%s\n", view.prefix.c_str(), reason);
-  if (outcome.result != 0 || outcome.badRequest) return exitStopped;
   takeBack(destination, image);
   return exitSuccess;
 }
