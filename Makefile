@@ -41,7 +41,7 @@ bench:
 
 install:
 	scripts/install-deps.sh install
-	$(CMAKE_NATIVE)
+	$(CMAKE_NATIVE) -DTESSARY_TESTS=OFF
 	cmake --build build/native -j $(JOBS)
 	cmake --install build/native
 
