@@ -12,6 +12,7 @@
 #if defined(TESSARY_TEXTURE_FAMILY)
 #include "texture/win32/texture_dialog.h"
 #endif
+#include "ui/win32/dialog_seam.h"
 #define TESSARY_EXPORT
 #else
 #include "core/native_exports.h"
@@ -47,6 +48,7 @@ extern "C" TESSARY_EXPORT void TessarySetMessageHandler(tessary::platform::Messa
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   tessary::platform::setModuleInstance(instance);
+  tessary::ui::installDialogs();
 #if defined(TESSARY_TEXTURE_FAMILY)
   tessary::installTextureControls();
 #endif

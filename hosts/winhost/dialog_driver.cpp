@@ -149,6 +149,12 @@ bool perform(const ScriptStep& step, HWND dialog) {
     std::printf("focus: %d default: %d\n", GetDlgCtrlID(GetFocus()), HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : 0);
   } else if (step.command == "title") {
     if (textOf(dialog) != step.argument) return false;
+  } else if (step.command == "press") {
+    WPARAM keys = MK_LBUTTON;
+    if (step.argument.find("shift") != std::string::npos) keys |= MK_SHIFT;
+    if (step.argument.find("ctrl") != std::string::npos) keys |= MK_CONTROL;
+    PostMessageA(control, WM_LBUTTONDOWN, keys, MAKELPARAM(1, 1));
+    PostMessageA(control, WM_LBUTTONUP, keys & ~WPARAM{MK_LBUTTON}, MAKELPARAM(1, 1));
   } else if (step.command == "select") {
     const bool dropDown = hasClass(control, "ComboBox");
     SendMessageA(control, dropDown ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(value), 0);
@@ -156,9 +162,16 @@ bool perform(const ScriptStep& step, HWND dialog) {
   } else if (step.command == "text") {
     SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.argument.c_str()));
     notify(dialog, step.id, EN_CHANGE);
-  } else if (step.command == "shot") {
+  } else if (step.command == "shot" || step.command == "look") {
     std::string reason;
-    if (!saveWindowPicture(dialog, step.argument, reason)) std::printf("winhost: %s\n", reason.c_str());
+    if (!saveWindowPicture(dialog, step.argument, reason, step.command == "shot")) {
+      std::printf("winhost: %s\n", reason.c_str());
+    }
+  } else if (step.command == "where") {
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    std::printf("window: %ld %ld %ld %ld screen %d %d\n", frame.left, frame.top, frame.right - frame.left,
+                frame.bottom - frame.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   } else if (step.command == "drag") {
     drag(control, step.argument);
   } else if (step.command == "pixels") {
@@ -188,8 +201,8 @@ LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 bool knownCommand(const std::string& command) {
-  for (const char* known : {"click", "scroll", "line", "page", "track", "select", "text", "answer", "shot", "wait",
-                            "drag", "pixels", "state", "show", "items", "focus", "title", "help"}) {
+  for (const char* known : {"click", "press", "scroll", "line", "page", "track", "select", "text", "answer", "shot",
+                            "look", "where", "wait", "drag", "pixels", "state", "show", "items", "focus", "title", "help"}) {
     if (command == known) return true;
   }
   return false;
@@ -215,7 +228,7 @@ bool readScript(const std::string& path, std::vector<ScriptStep>& steps, std::st
       reason = path + ":" + std::to_string(number) + ": unknown step '" + step.command + "'";
       return false;
     }
-    if (step.command == "shot") {
+    if (step.command == "shot" || step.command == "look") {
       std::getline(words >> std::ws, step.argument);
     } else if (!(words >> step.id)) {
       reason = path + ":" + std::to_string(number) + ": '" + step.command + "' needs a number";

@@ -5,6 +5,8 @@
 //
 // Script lines (blank lines and lines starting with '#' are skipped):
 //   click ID          press button ID
+//   press ID KEYS     press the left mouse button on control ID with KEYS
+//                     held: shift, ctrl, shift+ctrl or none
 //   scroll ID POS     move scroll bar ID to POS
 //   line ID STEP      press scroll bar ID's left (STEP -1) or right (+1) arrow
 //   page ID STEP      click scroll bar ID left (-1) or right (+1) of its thumb
@@ -13,6 +15,8 @@
 //   text ID WORDS     type WORDS into edit field ID
 //   answer ID         answer the next message box with button ID (default OK, else Yes)
 //   shot FILE.bmp     save a picture of the active dialog
+//   look FILE.bmp     the same without asking the dialog to repaint first
+//   where 0           print "window: X Y WIDTH HEIGHT screen WIDTH HEIGHT"
 //   drag ID X1 Y1 X2 Y2  drag with the left button in control ID (client coordinates)
 //   pixels ID FILE.ppm   save the client area of control ID as the screen shows it
 //   state ID          print "state: ID enabled" or "state: ID disabled"

@@ -57,7 +57,7 @@ bool captureScreen(const RECT& area, std::vector<BYTE>& rows) {
 
 }  // namespace
 
-bool saveWindowPicture(HWND window, const std::string& path, std::string& reason) {
+bool saveWindowPicture(HWND window, const std::string& path, std::string& reason, bool repaint) {
   RECT area{};
   GetWindowRect(window, &area);
   const int width = area.right - area.left, height = area.bottom - area.top;
@@ -65,7 +65,7 @@ bool saveWindowPicture(HWND window, const std::string& path, std::string& reason
     reason = "the window has no area to picture";
     return false;
   }
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (repaint) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   std::vector<BYTE> rows;
   if (!captureScreen(area, rows) || !writeBmp(path, width, height, rows)) {
     reason = "cannot save a picture of the window to " + path;

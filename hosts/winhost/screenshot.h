@@ -8,7 +8,9 @@
 
 namespace tessary::winhost {
 
-bool saveWindowPicture(HWND window, const std::string& path, std::string& reason);
+// With `repaint` the window is redrawn first; without it the picture is what
+// the screen shows at this moment.
+bool saveWindowPicture(HWND window, const std::string& path, std::string& reason, bool repaint = true);
 // The client area of `window` as the screen shows it, as a binary PPM file.
 bool saveClientPixels(HWND window, const std::string& path, std::string& reason);
 

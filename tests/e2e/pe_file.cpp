@@ -133,11 +133,15 @@ class PeReader {
     for (const Entry& type : entries(0)) {
       if (!type.directory) continue;
       for (const Entry& name : entries(type.target)) {
-        if (!name.directory || !name.name.starts_with("#")) continue;
+        if (!name.directory) continue;
         const std::vector<Entry> languages = entries(name.target);
         if (languages.empty() || languages[0].directory) continue;
         const std::uint64_t data = root_ + languages[0].target;
         const std::string bytes = in_.text(offsetOf(in_.u32(data)), in_.u32(data + 4));
+        if (!name.name.starts_with("#")) {
+          file_.namedResources[{type.name, name.name}] = bytes;
+          continue;
+        }
         file_.resources[{type.name, name.id}] = bytes;
         if (type.name == stringTableType) readStringBlock(name.id, bytes);
       }

@@ -20,6 +20,8 @@ struct PeFile {
   // Resources by type and numeric name, first language; a named type is
   // keyed by its name ("PIMI"), a numeric one by "#" and its number.
   std::map<std::pair<std::string, int>, std::string> resources;
+  // Resources with a name of text ("QM_LOGO"), by type and name, first language.
+  std::map<std::pair<std::string, std::string>, std::string> namedResources;
   std::map<int, std::string> strings;  // the string table, non-empty strings only, as 8-bit text
 };
 

@@ -4,6 +4,9 @@
 // machine, also where wine cannot execute the 32-bit build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tests/e2e/dialog_template.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pe_file.h"
 #include "tests/e2e/registration.h"
@@ -30,13 +33,50 @@ PeFile readDll(const std::string& path) {
   return file.value_or(PeFile{});
 }
 
+// The dialogs, logos, cursors and built-in textures.
+void expectOtherResources(const PeFile& dll, bool texture) {
+  for (int dialog : expectedDialogs(texture)) {
+    if (required("dialog " + std::to_string(dialog))) {
+      EXPECT_TRUE(dll.resources.count({"#5", dialog})) << dialog;
+    }
+  }
+  for (const Logo& logo : logos) {
+    const auto found = dll.namedResources.find({"#2", logo.name});
+    ASSERT_NE(found, dll.namedResources.end()) << logo.name;
+    // A bitmap resource is a BMP file without its 14-byte file header.
+    const std::string& bitmap = found->second;
+    ASSERT_GE(bitmap.size(), 40u);
+    const auto number = [&](int at, int bytes) {
+      long value = 0;
+      for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bitmap[at + i]);
+      return value;
+    };
+    EXPECT_EQ(number(0, 4), 40) << logo.name;
+    EXPECT_EQ(number(4, 4), logo.width) << logo.name;
+    EXPECT_EQ(number(8, 4), logo.height) << logo.name;
+    EXPECT_EQ(number(14, 2), logo.bits) << logo.name;
+  }
+  for (const std::string& cursor : cursorNames()) EXPECT_TRUE(dll.namedResources.count({"#12", cursor})) << cursor;
+  for (int id = 17000; id <= 17003; ++id) {
+    const auto found = dll.resources.find({"TIFF", id});
+    EXPECT_EQ(found != dll.resources.end(), texture) << id;
+    if (found != dll.resources.end()) {
+      EXPECT_EQ(found->second.substr(0, 4), std::string("II*\0", 4)) << id;
+    }
+  }
+}
+
 void expectRegistration(const PeFile& dll, const std::string& name, int collection, bool texture,
                         std::uint16_t machine) {
   EXPECT_EQ(dll.machine, machine);
   EXPECT_EQ(dll.moduleName, name + ".dll");
-  EXPECT_TRUE(dll.exports.count("ENTRYPOINT1"));
   const std::set<std::string> allowed = allowedExports(texture);
   for (const std::string& exported : dll.exports) EXPECT_TRUE(allowed.count(exported)) << exported;
+  for (const std::string& name : allowed) {
+    if (required(name)) {
+      EXPECT_TRUE(dll.exports.count(name)) << name;
+    }
+  }
 
   const std::string displayName = displayNameOf(name);
   const auto resource = [&](const char* type) {
@@ -47,12 +87,15 @@ void expectRegistration(const PeFile& dll, const std::string& name, int collecti
   EXPECT_EQ(hex(resource("_QZFM")), hex(menuName(displayName)));
   EXPECT_EQ(hex(resource("FLTD")), hex(filterTable()));
 
-  // The strings a host reads: 201 and the message table.
+  // The strings the framework reads: 101-105, 201, the message table, 600.
   std::vector<std::string> strings;
   for (const auto& [id, text] : dll.strings) {
-    if (id == 201 || (id >= 300 && id <= 325)) strings.push_back("string " + std::to_string(id) + " " + text);
+    if ((id >= 101 && id <= 105) || id == 201 || (id >= 300 && id <= 325) || id == 600) {
+      strings.push_back("string " + std::to_string(id) + " " + text);
+    }
   }
-  EXPECT_EQ(strings, expectedStrings(displayName));
+  EXPECT_EQ(strings, expectedStrings(displayName, collection, texture));
+  expectOtherResources(dll, texture);
 }
 
 void expectBuild(const WindowsBuild& build) {
@@ -97,6 +140,72 @@ TEST(PeStatic, TheReaderAgreesWithObjdump) {
       listed.insert(text.substr(text.rfind(' ') + 1));
     }
     EXPECT_EQ(file.exports, listed) << build.name;
+  }
+}
+
+// The about box's template in every shipped DLL: no caption, "Helv" 8, and
+// the controls at their places in dialog units.
+TEST(PeStatic, TheAboutBoxTemplate) {
+  const struct {
+    int id;
+    const char* className;
+    int x, y, width, height;
+  } expected[] = {
+      {103, "BMP", 5, 5, 20, 20},   {104, "BMP", 5, 50, 290, 45},     {105, "BMP", 5, 120, 290, 45},
+      {100, "Static", 5, 165, 290, 30}, {1, "Button", 125, 200, 50, 14},
+  };
+  constexpr std::uint32_t caption = 0x00C00000, buttonKind = 0xF, defaultButton = 1;
+  std::vector<std::string> dlls = {windowsBuilds + "/win32/tests/probe/probe.dll"};
+  for (const std::string& name : allPlugins) {
+    if (fileExists(windowsBuilds + "/win32/bin/" + name + ".dll")) dlls.push_back(windowsBuilds + "/win32/bin/" + name + ".dll");
+  }
+  for (const std::string& path : dlls) {
+    SCOPED_TRACE(path);
+    const PeFile dll = readDll(path);
+    const auto found = dll.resources.find({"#5", 700});
+    ASSERT_NE(found, dll.resources.end());
+    const std::optional<DialogTemplate> about = readDialogTemplate(found->second);
+    ASSERT_TRUE(about.has_value());
+    EXPECT_NE(about->style & caption, caption);
+    EXPECT_EQ(std::vector<int>({about->x, about->y, about->width, about->height}), std::vector<int>({10, 24, 300, 220}));
+    EXPECT_EQ(about->font, "Helv");
+    EXPECT_EQ(about->pointSize, 8);
+    ASSERT_EQ(about->controls.size(), std::size(expected));
+    for (const auto& want : expected) {
+      const auto control = std::find_if(about->controls.begin(), about->controls.end(),
+                                        [&](const DialogControl& c) { return c.id == want.id; });
+      ASSERT_NE(control, about->controls.end()) << want.id;
+      EXPECT_EQ(control->className, want.className) << want.id;
+      EXPECT_EQ(std::vector<int>({control->x, control->y, control->width, control->height}),
+                std::vector<int>({want.x, want.y, want.width, want.height}))
+          << want.id;
+    }
+    const auto& controls = about->controls;
+    const auto ok = std::find_if(controls.begin(), controls.end(), [](const DialogControl& c) { return c.id == 1; });
+    EXPECT_EQ(ok->text, "OK");
+    EXPECT_EQ(ok->style & buttonKind, defaultButton);
+    // The notice names the product, its version and its licence.
+    const auto notice = std::find_if(controls.begin(), controls.end(), [](const DialogControl& c) { return c.id == 100; });
+    for (const std::string& part : {std::string("Tessary ") + TESSARY_VERSION, std::string("MIT licence")}) {
+      EXPECT_NE(notice->text.find(part), std::string::npos) << notice->text;
+    }
+  }
+}
+
+// Both Windows builds draw their logos with their own run of the art tool:
+// the same bytes each time, and a picture rather than one flat colour.
+TEST(PeStatic, TheLogosAreTheSameInBothBuildsAndNotBlank) {
+  const PeFile shippedDll = readDll(windowsBuilds + "/win32/tests/probe/probe.dll");
+  const PeFile testDll = readDll(windowsBuilds + "/win64/tests/probe/probe.dll");
+  for (const Logo& logo : logos) {
+    SCOPED_TRACE(logo.name);
+    const std::string& bitmap = shippedDll.namedResources.at({"#2", logo.name});
+    EXPECT_EQ(hex(bitmap), hex(testDll.namedResources.at({"#2", logo.name})));
+    ASSERT_GE(bitmap.size(), 40u);
+    const std::size_t used = static_cast<std::uint8_t>(bitmap[32]) | static_cast<std::uint8_t>(bitmap[33]) << 8;
+    const std::size_t palette = logo.bits > 8 ? 0 : 4 * (used != 0 ? used : std::size_t{1} << logo.bits);
+    const std::string pixels = bitmap.substr(std::min(bitmap.size(), 40 + palette));
+    EXPECT_NE(pixels.find_first_not_of(pixels[0]), std::string::npos);
   }
 }
 

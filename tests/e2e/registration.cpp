@@ -79,9 +79,14 @@ std::string displayNameOf(const std::string& name) {
   return displayName;
 }
 
-std::vector<std::string> expectedStrings(const std::string& displayName) {
-  std::vector<std::string> strings = {"string 201 " + displayName};
+std::vector<std::string> expectedStrings(const std::string& displayName, int collection, bool texture) {
+  const std::string tomex = "Tomex" + std::to_string(collection);
+  std::vector<std::string> strings = {"string 101 " + tomex + ".set", "string 102 Defaults",
+                                      "string 103 Are you sure you want to remove '%s'?",
+                                      "string 104 Replace existing '%s'?", "string 105 " + tomex + ".hlp",
+                                      "string 201 " + displayName};
   for (const auto& [id, text] : messages) strings.push_back("string " + std::to_string(id) + " " + text);
+  if (texture) strings.push_back("string 600 tif|*.tif|");
   return strings;
 }
 
@@ -90,6 +95,32 @@ std::set<std::string> allowedExports(bool texture) {
                                    "DoSettings",      "DrawBMPProc",      "ENTRYPOINT1",       "ProxyPictWndProc"};
   if (texture) allowed.insert("TextureDialogProc");
   return allowed;
+}
+
+const std::set<std::string> notBuiltYet = {
+    "DoParameters",     "DoSettings", "TextureDialogProc", "ProxyPictWndProc", "BeforePictWndProc",
+    "AfterPictWndProc", "dialog 100", "dialog 300",        "dialog 400",
+};
+
+bool required(const std::string& item) { return notBuiltYet.count(item) == 0; }
+
+std::vector<int> expectedDialogs(bool texture) {
+  std::vector<int> dialogs = {100, 400, 700};
+  if (texture) dialogs.push_back(300);
+  return dialogs;
+}
+
+const std::vector<Logo> logos = {
+    {"QM_MARK", 36, 34, 24},
+    {"QM_SMALL", 180, 25, 8},
+    {"QM_LOGO", 488, 64, 8},
+    {"QM_IMAGE", 488, 98, 1},
+};
+
+std::vector<std::string> cursorNames() {
+  std::vector<std::string> names;
+  for (int frame = 1; frame <= 7; ++frame) names.push_back("GLOBE" + std::to_string(frame));
+  return names;
 }
 
 }  // namespace tessary::e2e

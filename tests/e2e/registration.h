@@ -26,11 +26,32 @@ std::string filterTable();
 // The display name of string 201: the file name with a capital.
 std::string displayNameOf(const std::string& name);
 
-// The strings a host may read, in id order as "string ID TEXT": 201, then the messages.
-std::vector<std::string> expectedStrings(const std::string& displayName);
+// The strings a host may read, in id order as "string ID TEXT": the
+// collection's file names and texts 101-105, 201, the messages, and for the
+// texture family the file filter 600.
+std::vector<std::string> expectedStrings(const std::string& displayName, int collection, bool texture);
 
 // The names a plug-in may export (ENTRYPOINT1 among them).
 std::set<std::string> allowedExports(bool texture);
+
+// Exports ("DoParameters") and dialogs ("dialog 400") that other parts of
+// the system bring and that are not built yet: until they land they are not
+// required. Remove each entry as it lands.
+extern const std::set<std::string> notBuiltYet;
+bool required(const std::string& item);
+
+// The dialog templates every plug-in carries (300 only in the texture family).
+std::vector<int> expectedDialogs(bool texture);
+
+// The logos by resource name, with their size and colour depth.
+struct Logo {
+  const char* name;
+  int width, height, bits;
+};
+extern const std::vector<Logo> logos;
+
+// The busy cursor's frames, GLOBE1 ... GLOBE7.
+std::vector<std::string> cursorNames();
 
 std::string hex(const std::string& bytes);
 

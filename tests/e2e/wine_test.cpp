@@ -13,7 +13,7 @@
 namespace tessary::e2e {
 namespace {
 
-void expectRegistration(const std::string& dll, const std::string& name, int collection) {
+void expectRegistration(const std::string& dll, const std::string& name, int collection, bool texture) {
   SCOPED_TRACE(dll);
   const WinhostResult inspect = winhostRun({dll, "inspect"});
   ASSERT_EQ(inspect.status, 0);
@@ -21,18 +21,41 @@ void expectRegistration(const std::string& dll, const std::string& name, int col
   EXPECT_TRUE(inspect.has("resource PIMI 1 " + hex(moduleInformation(collection))));
   EXPECT_TRUE(inspect.has("resource _QZFM 1 " + hex(menuName(displayName))));
   EXPECT_TRUE(inspect.has("resource FLTD 1 " + hex(filterTable())));
-  EXPECT_TRUE(inspect.has("export ENTRYPOINT1 yes"));
-  EXPECT_EQ(inspect.startingWith("string "), expectedStrings(displayName));
+  const std::set<std::string> allowed = allowedExports(texture);
+  for (const std::string& line : inspect.startingWith("export ")) {
+    const std::string exported = line.substr(7, line.find(' ', 7) - 7);
+    if (line.ends_with(" yes")) {
+      EXPECT_TRUE(allowed.count(exported)) << line;
+    }
+    if (allowed.count(exported) && required(exported)) {
+      EXPECT_EQ(line, "export " + exported + " yes");
+    }
+  }
+  for (int dialog : expectedDialogs(texture)) {
+    const std::string item = "dialog " + std::to_string(dialog);
+    if (required(item)) {
+      EXPECT_TRUE(inspect.has(item + " yes")) << item;
+    }
+  }
+  for (const Logo& logo : logos) {
+    EXPECT_TRUE(inspect.has("bitmap " + std::string(logo.name) + " " + std::to_string(logo.width) + "x" +
+                            std::to_string(logo.height) + "x" + std::to_string(logo.bits)))
+        << logo.name;
+  }
+  for (const std::string& cursor : cursorNames()) EXPECT_TRUE(inspect.has("cursor " + cursor + " yes")) << cursor;
+  EXPECT_EQ(inspect.startingWith("texture ").size(), 4u);
+  for (const std::string& line : inspect.startingWith("texture ")) EXPECT_EQ(line.ends_with(" 0"), !texture) << line;
+  EXPECT_EQ(inspect.startingWith("string "), expectedStrings(displayName, collection, texture));
 }
 
 TEST(WineRegistration, EveryPluginAsAHostSeesIt) {
   ASSERT_FALSE(windowsBuild.empty() || wine.empty()) << "run through run_under_wine.sh";
-  expectRegistration(windowsProbes + "/probe.dll", "probe", 2);
-  expectRegistration(windowsProbes + "/probetexture.dll", "probetexture", 2);
+  expectRegistration(windowsProbes + "/probe.dll", "probe", 2, false);
+  expectRegistration(windowsProbes + "/probetexture.dll", "probetexture", 2, true);
   for (const std::string& name : nativePluginNames()) {
     const std::string dll = windowsPlugins + "/" + name + ".dll";
     ASSERT_TRUE(fileExists(dll)) << name << " is missing from the Windows build";
-    expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2);
+    expectRegistration(dll, name, collectionThree.count(name) ? 3 : 2, textureFamily.count(name) > 0);
   }
 }
 
@@ -99,10 +122,7 @@ TEST(WineProtocol, AbortStopsTheRunAtTheCallItIsAskedIn) {
   EXPECT_FALSE(fileExists(scratch.out));
 }
 
-TEST(WineProtocol, AboutAndUnknownSelectors) {
-  // No about box in this build: the dispatcher answers selector 0 with 1.
-  const WinhostResult about = winhostRun({probeDll, "about"});
-  EXPECT_TRUE(about.has("result: 1 selector 0"));
+TEST(WineProtocol, AnUnknownSelector) {
   const WinhostResult unknown = winhostRun({probeDll, "selector", "6"});
   EXPECT_TRUE(unknown.has("result: -30100 selector 6"));
 }

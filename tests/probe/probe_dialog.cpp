@@ -2,7 +2,8 @@
 // only), so that the hosts' dialog scripts have real controls to drive:
 // scroll bar 10 (Brightness), drop-down list 11 (Pattern, filled from the
 // string table), edit field 12 (its text, when not empty, is shown in a
-// message box on OK), OK (1) and Cancel (2).
+// message box on OK), OK (1) and Cancel (2); and, as in the Effect
+// Settings dialog, the small logo in "BMP" control 442.
 #include <windows.h>
 
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/platform.h"
 #include "platform/win32/module_instance.h"
 #include "tests/probe/probe.h"
+#include "ui/win32/about_box.h"
+#include "ui/win32/about_hooks.h"
 
 namespace tessary {
 
@@ -21,6 +24,8 @@ extern const Effect probedialogEffect;
 namespace {
 
 enum ControlId { brightnessBar = 10, patternList = 11, noteField = 12 };
+
+HBITMAP smallLogo = nullptr;
 
 // An in-memory dialog template: DWORD-aligned items of WORDs.
 class DialogTemplate {
@@ -37,19 +42,29 @@ class DialogTemplate {
     addText(L"MS Shell Dlg");
   }
   void add(WORD atom, DWORD style, short x, short y, short width, short height, WORD id, const wchar_t* text) {
-    if (words_.size() % 2 != 0) words_.push_back(0);
-    addLong(style | WS_CHILD | WS_VISIBLE);
-    addLong(0);
-    addRect(x, y, width, height);
-    words_.push_back(id);
+    addItem(style, x, y, width, height, id);
     words_.push_back(0xFFFF);
     words_.push_back(atom);
     addText(text);
     words_.push_back(0);  // no creation data
   }
+  // A control of a registered class, by the class's name.
+  void add(const wchar_t* className, short x, short y, short width, short height, WORD id) {
+    addItem(0, x, y, width, height, id);
+    addText(className);
+    addText(L"");
+    words_.push_back(0);  // no creation data
+  }
   LPCDLGTEMPLATEA get() const { return reinterpret_cast<LPCDLGTEMPLATEA>(words_.data()); }
 
  private:
+  void addItem(DWORD style, short x, short y, short width, short height, WORD id) {
+    if (words_.size() % 2 != 0) words_.push_back(0);
+    addLong(style | WS_CHILD | WS_VISIBLE);
+    addLong(0);
+    addRect(x, y, width, height);
+    words_.push_back(id);
+  }
   void addLong(DWORD value) {
     words_.push_back(LOWORD(value));
     words_.push_back(HIWORD(value));
@@ -91,7 +106,20 @@ INT_PTR CALLBACK probeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_INITDIALOG:
       initialise(dialog);
+      ui::sizeControl(dialog, ui::turningLogoId, 36, 34);
+      smallLogo = ui::loadLogo(ui::smallLogoBitmap);
       return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(dialog, &paint);
+      EndPaint(dialog, &paint);
+      ui::paintLogo(dialog, ui::turningLogoId, smallLogo);
+      return TRUE;
+    }
+    case WM_DESTROY:
+      DeleteObject(smallLogo);
+      smallLogo = nullptr;
+      return FALSE;
     case WM_HSCROLL:
       if (LOWORD(wParam) == SB_THUMBPOSITION || LOWORD(wParam) == SB_THUMBTRACK) {
         SetScrollPos(reinterpret_cast<HWND>(lParam), SB_CTL, static_cast<short>(HIWORD(wParam)), TRUE);
@@ -111,19 +139,21 @@ INT_PTR CALLBACK probeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 int runSettings(platform::WindowHandle parent) {
-  DialogTemplate form(L"Probe", 180, 90, 5);
-  form.add(scrollBarClass, SBS_HORZ, 10, 10, 160, 10, brightnessBar, L"");
-  form.add(comboBoxClass, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 10, 26, 100, 60, patternList, L"");
-  form.add(editClass, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 44, 160, 12, noteField, L"");
-  form.add(buttonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 70, 68, 45, 14, IDOK, L"OK");
-  form.add(buttonClass, BS_PUSHBUTTON | WS_TABSTOP, 125, 68, 45, 14, IDCANCEL, L"Cancel");
-  return static_cast<int>(DialogBoxIndirectParamA(platform::moduleInstance(), form.get(), static_cast<HWND>(parent),
-                                                  probeDialogProc, 0));
+  DialogTemplate form(L"Probe", 180, 110, 6);
+  form.add(L"BMP", 4, 1, 20, 20, ui::turningLogoId);
+  form.add(scrollBarClass, SBS_HORZ, 10, 30, 160, 10, brightnessBar, L"");
+  form.add(comboBoxClass, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 10, 46, 100, 60, patternList, L"");
+  form.add(editClass, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 64, 160, 12, noteField, L"");
+  form.add(buttonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, 70, 88, 45, 14, IDOK, L"OK");
+  form.add(buttonClass, BS_PUSHBUTTON | WS_TABSTOP, 125, 88, 45, 14, IDCANCEL, L"Cancel");
+  if (!ui::registerBitmapControl()) return 1;
+  const auto result = static_cast<int>(DialogBoxIndirectParamA(platform::moduleInstance(), form.get(),
+                                                               static_cast<HWND>(parent), probeDialogProc, 0));
+  ui::unregisterBitmapControl();
+  return result;
 }
 
-int aboutUnavailable(platform::WindowHandle) { return 1; }
-
-const DialogSeam probeDialogs{aboutUnavailable, runSettings};
+const DialogSeam probeDialogs{ui::runAbout, runSettings};
 
 void configureWithDialog() {
   setDialogSeam(probeDialogs);

@@ -2,6 +2,8 @@
 // drawn on white above the product's notice, and an OK button.
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "platform/win32/module_instance.h"
 #include "ui/win32/about_box.h"
 #include "ui/win32/about_hooks.h"
