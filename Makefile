@@ -5,6 +5,7 @@
 #   make fuzz   the TIFF reader's fuzz target for a minute (part of make test)
 #   make windows / windows64   the 32-bit product DLLs / the 64-bit test DLLs
 #   make install  tessary, the effect libraries and the GIMP plug-in (as root)
+#   make release   the Windows zip and the Linux tarball in build/release/
 JOBS ?= $(shell nproc)
 CMAKE_NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
 CMAKE_SANITIZED = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_SANITIZE=ON \
@@ -14,7 +15,7 @@ CMAKE_WINDOWS = cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release \
 CMAKE_WINDOWS64 = cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 
-.PHONY: demo test bench native sanitized windows windows64 fuzz install
+.PHONY: demo test bench native sanitized windows windows64 fuzz install release
 
 demo:
 	scripts/install-deps.sh demo
@@ -44,6 +45,10 @@ install:
 	$(CMAKE_NATIVE) -DTESSARY_TESTS=OFF
 	cmake --build build/native -j $(JOBS)
 	cmake --install build/native
+
+release:
+	scripts/install-deps.sh release
+	JOBS=$(JOBS) scripts/release.sh
 
 native:
 	$(CMAKE_NATIVE) -DTESSARY_TESTS=ON

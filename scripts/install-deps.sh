@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, on Debian 12 as root, the packages a job needs that are missing.
-#   scripts/install-deps.sh demo|test|bench|install
+#   scripts/install-deps.sh demo|test|bench|install|release
 set -eu
 
 build="g++ cmake make pkg-config libpng-dev libjpeg-dev libtiff-dev libvips-dev"
@@ -13,7 +13,8 @@ case "${1:-}" in
     if "$(dirname "$0")/runs-32bit.sh" --quiet; then packages="$packages wine32:i386"; fi ;;
   bench) packages="$build libbenchmark-dev imagemagick gegl python3-opencv" ;;
   install) packages="$build gimp libgimp2.0-dev" ;;
-  *) echo "usage: $0 demo|test|bench|install" >&2; exit 2 ;;
+  release) packages="$build g++-mingw-w64-i686 zip" ;;
+  *) echo "usage: $0 demo|test|bench|install|release" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -98,8 +98,7 @@ std::set<std::string> allowedExports(bool texture) {
 }
 
 const std::set<std::string> notBuiltYet = {
-    "DoParameters",     "DoSettings", "TextureDialogProc", "ProxyPictWndProc", "BeforePictWndProc",
-    "AfterPictWndProc", "dialog 100", "dialog 300",        "dialog 400",
+    "DoParameters", "DoSettings", "TextureDialogProc", "dialog 100", "dialog 300", "dialog 400",
 };
 
 bool required(const std::string& item) { return notBuiltYet.count(item) == 0; }
