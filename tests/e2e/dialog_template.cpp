@@ -74,8 +74,8 @@ std::optional<DialogTemplate> readDialogTemplate(const std::string& bytes) {
   dialog.y = in.s16();
   dialog.width = in.s16();
   dialog.height = in.s16();
-  in.textOrNumber(false);  // menu
-  in.textOrNumber(false);  // class
+  dialog.menu = in.textOrNumber(false);
+  dialog.windowClass = in.textOrNumber(false);
   dialog.title = in.text();
   if ((dialog.style & setFont) != 0 || (dialog.style & shellFont) == shellFont) {
     dialog.pointSize = static_cast<int>(in.u16());
@@ -96,7 +96,7 @@ std::optional<DialogTemplate> readDialogTemplate(const std::string& bytes) {
     control.y = in.s16();
     control.width = in.s16();
     control.height = in.s16();
-    control.id = static_cast<int>(extended ? in.u32() : in.u16());
+    control.id = extended ? static_cast<std::int32_t>(in.u32()) : static_cast<std::int16_t>(in.u16());
     control.className = in.textOrNumber(true);
     control.text = in.textOrNumber(false);
     in.skip(in.u16());  // creation data

@@ -11,7 +11,7 @@
 namespace tessary::e2e {
 
 struct DialogControl {
-  int id = 0;
+  int id = 0;             // signed: -1 for a static nobody addresses
   std::string className;  // a predefined class by name: "Button", "Static", ...
   std::string text;
   std::uint32_t style = 0;
@@ -21,6 +21,7 @@ struct DialogControl {
 struct DialogTemplate {
   std::uint32_t style = 0;
   int x = 0, y = 0, width = 0, height = 0;
+  std::string menu, windowClass;  // empty: none, the standard dialog class
   std::string title, font;
   int pointSize = 0;
   std::vector<DialogControl> controls;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/dialog_template.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pe_file.h"
 #include "tests/e2e/registration.h"
@@ -120,54 +121,11 @@ Dialog effectSettings(bool texture) {
   return dialog;
 }
 
-// ---- Reading a template (the classic layout, not the extended one) -----------------
-
-class TemplateReader {
- public:
-  explicit TemplateReader(const std::string& bytes) : bytes_(bytes) {}
-  bool ok() const { return ok_; }
-  std::uint16_t word() {
-    if (at_ + 2 > bytes_.size()) {
-      ok_ = false;
-      return 0;
-    }
-    const auto value = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[at_]) |
-                                                  static_cast<unsigned char>(bytes_[at_ + 1]) << 8);
-    at_ += 2;
-    return value;
-  }
-  std::uint32_t dword() {
-    const std::uint32_t low = word();
-    return low | static_cast<std::uint32_t>(word()) << 16;
-  }
-  // A UTF-16 string of ASCII characters, up to its zero.
-  std::string text() {
-    std::string out;
-    while (ok_) {
-      const std::uint16_t c = word();
-      if (c == 0) break;
-      out += static_cast<char>(c);
-    }
-    return out;
-  }
-  // A class or title field: 0xFFFF then an ordinal, or a string.
-  std::string nameOrOrdinal(int& ordinal) {
-    ordinal = 0;
-    const std::size_t start = at_;
-    if (word() == 0xFFFF) {
-      ordinal = word();
-      return {};
-    }
-    at_ = start;
-    return text();
-  }
-  void alignToDword() { at_ = (at_ + 3) & ~std::size_t{3}; }
-
- private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
-  bool ok_ = true;
-};
+// The predefined class of an atom, as the template reader names it.
+std::string classOf(const Control& control) {
+  static const char* const names[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+  return control.kind.atom != 0 ? names[control.kind.atom - 0x80] : control.className;
+}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -176,44 +134,28 @@ std::string upper(std::string text) {
 
 void expectDialog(const std::string& bytes, const Dialog& expected) {
   ASSERT_FALSE(bytes.empty()) << "no template";
-  TemplateReader in(bytes);
-  const std::uint32_t style = in.dword();
-  in.dword();  // extended style
-  const int count = in.word();
-  const int x = static_cast<std::int16_t>(in.word()), y = static_cast<std::int16_t>(in.word());
-  const int width = in.word(), height = in.word();
-  EXPECT_EQ(style & (popup | caption | sysMenu | modalFrame), popup | caption | sysMenu | modalFrame);
-  EXPECT_EQ(std::vector<int>({x, y, width, height}),
+  const std::optional<DialogTemplate> dialog = readDialogTemplate(bytes);
+  ASSERT_TRUE(dialog.has_value()) << "template ends early";
+  EXPECT_EQ(dialog->style & (popup | caption | sysMenu | modalFrame), popup | caption | sysMenu | modalFrame);
+  EXPECT_EQ(std::vector<int>({dialog->x, dialog->y, dialog->width, dialog->height}),
             std::vector<int>({expected.x, expected.y, expected.width, expected.height}));
-  int ordinal = 0;
-  EXPECT_EQ(in.nameOrOrdinal(ordinal), "");  // no menu
-  EXPECT_EQ(in.nameOrOrdinal(ordinal), "");  // the standard dialog class
-  EXPECT_EQ(in.text(), expected.caption);
-  EXPECT_EQ(in.word(), 8);  // font size
-  EXPECT_EQ(in.text(), "Helv");
-  ASSERT_EQ(count, static_cast<int>(expected.controls.size()));
-  for (const Control& control : expected.controls) {
+  EXPECT_EQ(dialog->menu, "");
+  EXPECT_EQ(dialog->windowClass, "");
+  EXPECT_EQ(dialog->title, expected.caption);
+  EXPECT_EQ(dialog->pointSize, 8);
+  EXPECT_EQ(dialog->font, "Helv");
+  ASSERT_EQ(dialog->controls.size(), expected.controls.size());
+  for (std::size_t i = 0; i < expected.controls.size(); ++i) {
+    const Control& control = expected.controls[i];
+    const DialogControl& found = dialog->controls[i];
     SCOPED_TRACE("control " + std::to_string(control.id) + " " + control.text);
-    in.alignToDword();
-    const std::uint32_t itemStyle = in.dword();
-    in.dword();
-    std::vector<int> rect;
-    for (int i = 0; i < 4; ++i) rect.push_back(static_cast<std::int16_t>(in.word()));
-    const int id = static_cast<std::int16_t>(in.word());
-    int atom = 0;
-    const std::string className = in.nameOrOrdinal(atom);
-    int titleOrdinal = 0;
-    const std::string title = in.nameOrOrdinal(titleOrdinal);
-    const int extra = in.word();
-    for (int i = 0; i < extra / 2; ++i) in.word();
-    ASSERT_TRUE(in.ok()) << "template ends early";
-    EXPECT_EQ(id, control.id);
-    EXPECT_EQ(rect, std::vector<int>({control.x, control.y, control.width, control.height}));
-    EXPECT_EQ(atom, control.kind.atom);
-    EXPECT_EQ(upper(className), upper(control.className));  // window classes are found regardless of case
-    EXPECT_EQ(title, control.text);
-    EXPECT_EQ(itemStyle & (child | visible), child | visible);
-    EXPECT_EQ(itemStyle & control.kind.mask, control.kind.bits);
+    EXPECT_EQ(found.id, control.id);
+    EXPECT_EQ(std::vector<int>({found.x, found.y, found.width, found.height}),
+              std::vector<int>({control.x, control.y, control.width, control.height}));
+    EXPECT_EQ(upper(found.className), upper(classOf(control)));  // window classes are found regardless of case
+    EXPECT_EQ(found.text, control.text);
+    EXPECT_EQ(found.style & (child | visible), child | visible);
+    EXPECT_EQ(found.style & control.kind.mask, control.kind.bits);
   }
 }
 

@@ -97,9 +97,7 @@ std::set<std::string> allowedExports(bool texture) {
   return allowed;
 }
 
-const std::set<std::string> notBuiltYet = {
-    "DoParameters", "DoSettings", "TextureDialogProc", "dialog 100", "dialog 300", "dialog 400",
-};
+const std::set<std::string> notBuiltYet = {"DoParameters", "DoSettings"};
 
 bool required(const std::string& item) { return notBuiltYet.count(item) == 0; }
 
