@@ -51,18 +51,18 @@ std::vector<Job> planJobs(const ApplyOptions& options) {
   std::vector<Job> jobs;
   const bool batch = options.outputDirectory || options.suffix;
   std::set<std::string> outputs;
+  if (options.outputDirectory) checkOutputFolder(*options.outputDirectory);
   for (const std::string& input : options.inputs) {
     if (batch && input == "-") throw usageError("standard input ('-') needs an OUTPUT, not -o or --suffix");
     const Job job{input, batch ? batchOutput(options, input) : options.output};
     if (!outputs.insert(job.output).second) throw usageError("two inputs would both be written to " + job.output);
+    checkOutputPath(job.output);
     if (job.output != "-" && options.format.empty() && formatOfName(job.output).empty()) {
       throw usageError("the output file must end in .png, .jpg, .jpeg, .tif, .tiff, .webp, .gif or .ppm, or --format "
                        "must name its format: " + job.output);
     }
     jobs.push_back(job);
   }
-  if (options.outputDirectory) checkOutputPath(*options.outputDirectory + "/.");
-  for (const Job& job : jobs) checkOutputPath(job.output);
   return jobs;
 }
 

@@ -126,13 +126,13 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-int parseNumber(const std::string& text, const std::string& what, long minimum, long maximum) {
+long parseNumber(const std::string& text, const std::string& what, long minimum, long maximum) {
   const std::optional<long> value = host::parseInteger(text);
   if (!value) throw usageError(what + " needs a number, not '" + text + "'");
   if (*value < minimum || *value > maximum) {
     throw usageError(what + " must lie between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ", not " + text);
   }
-  return static_cast<int>(*value);
+  return *value;
 }
 
 bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i, ApplyOptions& options) {
@@ -214,7 +214,7 @@ bool parseBatchOption(const std::vector<std::string>& arguments, std::size_t& i,
       throw usageError("--suffix needs a text without '/', not '" + *options.suffix + "'");
     }
   } else if (argument == "-j" || argument == "--jobs") {
-    options.jobs = parseNumber(value(), argument, 1, 256);
+    options.jobs = static_cast<int>(parseNumber(value(), argument, 1, 256));
   } else if (argument == "--format") {
     options.format = lowerCase(value());
     if (options.format == "jpeg") options.format = "jpg";
@@ -223,7 +223,7 @@ bool parseBatchOption(const std::vector<std::string>& arguments, std::size_t& i,
       throw usageError("--format must be one of " + std::string(outputFormats) + ", not '" + options.format + "'");
     }
   } else if (argument == "--quality") {
-    options.quality = parseNumber(value(), argument, 1, 100);
+    options.quality = static_cast<int>(parseNumber(value(), argument, 1, 100));
   } else if (argument == "--no-rotate") {
     options.rotate = false;
   } else if (argument == "--help" || argument == "-h") {

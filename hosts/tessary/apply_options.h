@@ -59,6 +59,6 @@ void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& p
 
 // Helpers shared with the other commands.
 std::string lowerCase(std::string text);
-int parseNumber(const std::string& text, const std::string& what, long minimum, long maximum);
+long parseNumber(const std::string& text, const std::string& what, long minimum, long maximum);
 
 }  // namespace tessary::cli

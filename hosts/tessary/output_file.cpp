@@ -45,17 +45,24 @@ void writeTo(int descriptor, const std::string& path, const WriteOptions& option
   if (!writeImage(descriptor, options, image, reason)) throw cannotWrite(path, reason);
 }
 
+// Throws when `folder` cannot take the output `path`.
+void folderProblem(const std::string& folder, const std::string& path) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0) throw cannotWrite(path, "the folder " + folder + " does not exist");
+  if (!S_ISDIR(status.st_mode)) throw cannotWrite(path, folder + " is not a folder");
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw cannotWrite(path, "the folder " + folder + " is not writable");
+}
+
 }  // namespace
 
 void checkOutputPath(const std::string& path) {
   if (path == "-") return;
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) throw cannotWrite(path, "it is a folder");
-  const std::string folder = folderOf(finalTarget(path));
-  if (stat(folder.c_str(), &status) != 0) throw cannotWrite(path, "the folder " + folder + " does not exist");
-  if (!S_ISDIR(status.st_mode)) throw cannotWrite(path, folder + " is not a folder");
-  if (access(folder.c_str(), W_OK | X_OK) != 0) throw cannotWrite(path, "the folder " + folder + " is not writable");
+  folderProblem(folderOf(finalTarget(path)), path);
 }
+
+void checkOutputFolder(const std::string& folder) { folderProblem(folder, folder); }
 
 void saveImage(const std::string& path, const WriteOptions& options, const Image& image) {
   if (path == "-") {

@@ -12,6 +12,8 @@ namespace tessary::cli {
 // Throws an image-file Failure when `path` cannot be written: its folder is
 // missing or not writable, or it is itself a folder.
 void checkOutputPath(const std::string& path);
+// Throws an image-file Failure when `folder` is missing, no folder or not writable.
+void checkOutputFolder(const std::string& folder);
 
 // Writes `image` to `path` ("-": standard output). A regular file is written
 // to a temporary file beside it and renamed into place only when complete;
