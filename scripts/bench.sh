@@ -11,3 +11,4 @@ build/bin/tessary_bench --write-image "$out/picture.ppm"
 build/bin/tessary_bench --benchmark_repetitions=3 --benchmark_out="$out/tessary.json" --benchmark_out_format=json
 # Debian's OpenCV module belongs to the system interpreter.
 /usr/bin/python3 bench/compare.py "$out/tessary.json" "$out/picture.ppm" | tee "$out/table.txt"
+bench/cli_memory.sh | tee "$out/cli_memory.txt"

@@ -75,7 +75,7 @@ ExitStatus runJob(const host::PluginLibrary& plugin, const ApplyOptions& options
   const ReadResult read = readImage(job.input, ReadOptions{options.rotate, !quiet}, image);
   if (!read.ok) throw Failure(exitImageFile, "cannot read " + inputName + ": " + read.reason);
   for (const std::string& notice : read.notices) std::fprintf(stderr, "tessary: %s: %s\n", inputName.c_str(), notice.c_str());
-  if (interrupted()) throw Failure(exitStopped, "stopped");
+  if (interrupted()) throw Failure(exitStopped, plugin.name() + ": stopped");
   if (options.rect) checkRect(*options.rect, image);
 
   host::ParameterBlock block;

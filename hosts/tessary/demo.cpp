@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hosts/tessary/commands.h"
+#include "hosts/tessary/contact_sheet.h"
 #include "hosts/tessary/filter_image.h"
 #include "hosts/tessary/output_file.h"
 #include "hosts/tessary/terminal.h"
@@ -83,6 +84,8 @@ ExitStatus runDemo(const std::vector<std::string>& arguments) {
   }
   saveImage(directory + "/original.png", asPng, original);
   std::vector<SheetEntry> sheet{{"original.png", "Original", ""}};
+  std::vector<Image> filteredImages;  // for the contact sheet picture
+  std::vector<std::string> captions;
 
   ExitStatus status = exitSuccess;
   for (const std::string& name : names) {
@@ -112,9 +115,15 @@ ExitStatus runDemo(const std::vector<std::string>& arguments) {
     saveImage(directory + "/" + name + ".png", asPng, image);
     std::printf(" done in %.2f s\n", seconds);
     sheet.push_back({name + ".png", title, ""});
+    filteredImages.push_back(std::move(image));
+    captions.push_back(name + ": " + plugin.summary());
   }
+  std::vector<SheetTile> tiles{{"original", &original}};
+  for (std::size_t i = 0; i < filteredImages.size(); ++i) tiles.push_back({captions[i], &filteredImages[i]});
+  const std::string picture = directory + "/contact-sheet.jpg";
+  if (!writeContactSheetPicture(tiles, 4, 200, picture, reason)) throw Failure(exitImageFile, "cannot write " + picture + ": " + reason);
   writeContactSheet(directory, input, sheet);
-  std::printf("Contact sheet: %s/index.html\n", directory.c_str());
+  std::printf("Contact sheet: %s/index.html and %s\n", directory.c_str(), picture.c_str());
   return status;
 }
 

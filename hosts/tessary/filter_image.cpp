@@ -48,9 +48,18 @@ void showProgress(std::int32_t done, std::int32_t total, void* context) {
 }
 
 // The planes handed to the plug-in: grey from grey images (and from RGB ones
-// with `grey`, as (R + G + B + 2) / 3), RGB otherwise.
-host::Planes colourPlanes(const Image& image, bool grey) {
+// with `grey`, as (R + G + B + 2) / 3), RGB otherwise. An image without
+// alpha, filtered as it is, gives its own pixels up rather than be copied.
+host::Planes colourPlanes(Image& image, bool grey) {
   const bool rgb = image.colourChannels() == 3;
+  if (!image.hasAlpha() && !(rgb && grey)) {
+    host::Planes planes;
+    planes.width = image.width;
+    planes.height = image.height;
+    planes.planes = image.channels;
+    planes.pixels = std::move(image.pixels);
+    return planes;
+  }
   host::Planes planes(image.width, image.height, rgb && !grey ? 3 : 1);
   const std::uint8_t* in = image.pixels.data();
   std::uint8_t* out = planes.pixels.data();
@@ -67,8 +76,13 @@ host::Planes colourPlanes(const Image& image, bool grey) {
 }
 
 // The filtered planes with the image's alpha, as the image.
-void takeBack(const host::Planes& planes, Image& image) {
+void takeBack(host::Planes& planes, Image& image) {
   const bool alpha = image.hasAlpha();
+  if (!alpha) {
+    image.pixels = std::move(planes.pixels);
+    image.channels = planes.planes;
+    return;
+  }
   const int channels = planes.planes + (alpha ? 1 : 0);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(image.width) * image.height * channels);
   const std::uint8_t* in = planes.pixels.data();
@@ -96,7 +110,7 @@ FilterRequest filterRequestOf(const ApplyOptions& options) {
 
 ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                        Image& image) {
-  const host::Planes source = colourPlanes(image, request.grey);
+  host::Planes source = colourPlanes(image, request.grey);
   host::Planes destination = source;
   host::RunSettings settings;
   const RectOption whole{0, 0, image.width, image.height};
