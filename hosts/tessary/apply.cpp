@@ -156,6 +156,7 @@ ExitStatus runBatch(const host::PluginLibrary& plugin, const ApplyOptions& optio
 }  // namespace
 
 ExitStatus applyEffect(const std::vector<std::string>& arguments) {
+  catchInterrupt();
   const ApplyOptions options = parseApplyOptions(arguments);
   if (options.help) {
     std::fputs(usageOf("apply"), stdout);
@@ -169,7 +170,6 @@ ExitStatus applyEffect(const std::vector<std::string>& arguments) {
     applyToParameters(options, plugin, block.values);  // every mistake in the options before any work
   }
   const std::vector<Job> jobs = planJobs(options);
-  catchInterrupt();
   if (jobs.size() == 1) return runJob(plugin, options, jobs[0], false);
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
   const int parallel = options.jobs > 0 ? options.jobs : static_cast<int>(processors > 0 ? processors : 1);
