@@ -452,7 +452,8 @@ TEST(CliDemo, WritesOneImagePerEffectAndAContactSheet) {
   EXPECT_EQ(readPng(dir.path("sheet/original.png")), input);
   const std::string html = readFile(dir.path("sheet/index.html"));
   EXPECT_NE(html.find("<img src=\"probe.png\""), std::string::npos);
-  for (const char* name : {"index.html", "original.png", "probe.png", "probetexture.png"}) std::remove(dir.path(std::string("sheet/") + name).c_str());
+  EXPECT_EQ(readFile(dir.path("sheet/contact-sheet.jpg")).substr(0, 3), "\xFF\xD8\xFF");
+  for (const char* name : {"index.html", "original.png", "probe.png", "probetexture.png", "contact-sheet.jpg"}) std::remove(dir.path(std::string("sheet/") + name).c_str());
   rmdir(dir.path("sheet").c_str());
 }
 
