@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/win32/module_instance.h"
+#include "ui/win32/dialog_seam.h"
 #if defined(TESSARY_TEXTURE_FAMILY)
 #include "texture/win32/texture_dialog.h"
 #endif

@@ -25,8 +25,8 @@ enum EffectSettingsControlId {
   helpButton = 425,
   controlList = 426,       // takes the place of slider 2
   textureControlsButton = 431,
-  logoBitmap = 442,
-  smallTitleBitmap = 443,
+  smallLogoControl = 442,
+  smallBannerControl = 443,
 };
 
 enum SaveSettingsControlId { settingNameField = 101, settingNamePrompt = 104 };

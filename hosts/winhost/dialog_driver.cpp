@@ -32,10 +32,21 @@ bool hasClass(HWND window, const char* name) {
   return lstrcmpiA(found, name) == 0;
 }
 
+BOOL CALLBACK findInputControl(HWND child, LPARAM found) {
+  if (hasClass(child, "Button") || hasClass(child, "Static")) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+// A message box: a dialog whose text is static 0xFFFF and which has nothing
+// but buttons and statics (a dialog's unnamed label has that id too).
 bool isMessageBox(HWND window) {
   if (!hasClass(window, "#32770")) return false;
   HWND text = GetDlgItem(window, messageBoxTextId);
-  return text != nullptr && hasClass(text, "Static");
+  if (text == nullptr || !hasClass(text, "Static")) return false;
+  bool inputControl = false;
+  EnumChildWindows(window, findInputControl, reinterpret_cast<LPARAM>(&inputControl));
+  return !inputControl;
 }
 
 // The dialog the user would be looking at: this thread's active window.

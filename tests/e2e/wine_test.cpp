@@ -77,11 +77,15 @@ TEST(WineProtocol, ARepeatRunFiltersEveryRowAndReportsProgress) {
   }
 }
 
-TEST(WineProtocol, TheParametersSelectorWithoutADialogShowsMessage305) {
+TEST(WineProtocol, TheParametersSelectorOpensTheEffectSettingsDialogAndCancelShowsNothing) {
   Scratch scratch(20, 20, 3);
-  const WinhostResult run = winhostRun({probeDll, "run", scratch.in, scratch.out, "--dialog"});
+  const std::string dll = scratch.dir.path("probe.dll");  // its settings file is made beside it
+  writeFile(dll, readFile(probeDll));
+  const std::string script = scratch.dir.path("script.txt");
+  writeFile(script, "click 2\n");
+  const WinhostResult run = winhostRun({dll, "run", scratch.in, scratch.out, "--dialog", "--script", script});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.startingWith("message: "), std::vector<std::string>{"message: " + messages.at(305)});
+  EXPECT_TRUE(run.startingWith("message: ").empty());
   EXPECT_TRUE(run.has("result: 1 selector 4"));
   EXPECT_FALSE(fileExists(scratch.out));
 }
