@@ -391,6 +391,16 @@ TEST(CliExitStatus, EachCaseEndsWithItsStatusAndMessage) {
   EXPECT_EQ(tessaryRun({"apply", "probe", in, dir.path("out.png"), "--memory", "1000"}).status, 0);
 }
 
+TEST(CliExitStatus, APlugInAskingForPixelsOutsideTheImageStopsWithOne) {
+  ScratchDirectory dir;
+  writePng(dir.path("in.png"), testPattern(10, 10, 3));
+  const CommandResult run =
+      tessaryRun({"apply", "probe", dir.path("in.png"), dir.path("out.png"), "--set", "pattern=beyond the image"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessary: probe: the plug-in asked for pixels outside the image\n");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});
+}
+
 TEST(CliExitStatus, AFailedFinalRenameLeavesNothingAndEndsWithThree) {
   ScratchDirectory dir;
   writePng(dir.path("in.png"), testPattern(10, 60, 1));

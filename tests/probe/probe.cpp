@@ -24,15 +24,16 @@
 
 namespace tessary {
 
-// Brightness -50 ... 50; Pattern list 0 ... 2; Row Pause 0 ... 25 ms.
+// Brightness -50 ... 50; Pattern list 0 ... 3; Row Pause 0 ... 25 ms.
 const EffectConstants probeConstants{
-    "probe", 3, {{-50, 50, 4}, {0, 2, 0}, {0, 25, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
+    "probe", 3, {{-50, 50, 4}, {0, 3, 0}, {0, 25, 0}}, true, 8, true, false, 99, 2, {0, 0, 0, 0, 0}};
 const EffectConstants probeTextureConstants{
     "probetexture", 1, {{-50, 50, 4}, {0, 2, 0}, {0, 25, 0}}, false, 8, false, true, 98, 2, {2, 100, 4, 0, 5}};
 
 namespace {
 
-enum Pattern { patternMean = 0, patternNegative = 1, patternTwoColours = 2 };
+// The last pattern asks for a row below the image, which a host refuses.
+enum Pattern { patternMean = 0, patternNegative = 1, patternTwoColours = 2, patternBeyondTheImage = 3 };
 
 struct State {
   RowGeometry rows;
@@ -70,6 +71,11 @@ void start() {
     return;
   }
   requestFirstRow();
+  if (live.sliderValue2 == patternBeyondTheImage) {
+    Rect16& request = framework.record->inRect;
+    request.top = framework.record->filterRect.bottom;
+    request.bottom = static_cast<std::int16_t>(request.top + 1);
+  }
   state.input.start();
   state.window.start(framework.record->filterRect);
 }
