@@ -188,8 +188,6 @@ bool perform(const ScriptStep& step, HWND dialog) {
   } else if (step.command == "pixels") {
     std::string reason;
     if (!saveClientPixels(control, step.argument, reason)) std::printf("winhost: %s\n", reason.c_str());
-  } else if (step.command == "state") {
-    std::printf("state: %d %s\n", step.id, IsWindowEnabled(control) ? "enabled" : "disabled");
   }
   std::printf("step: %d %s\n", step.line, step.command.c_str());
   std::fflush(stdout);
@@ -213,7 +211,7 @@ LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
 
 bool knownCommand(const std::string& command) {
   for (const char* known : {"click", "press", "scroll", "line", "page", "track", "select", "text", "answer", "shot",
-                            "look", "where", "wait", "drag", "pixels", "state", "show", "items", "focus", "title", "help"}) {
+                            "look", "where", "wait", "drag", "pixels", "show", "items", "focus", "title", "help"}) {
     if (command == known) return true;
   }
   return false;

@@ -19,7 +19,6 @@
 //   where 0           print "window: X Y WIDTH HEIGHT screen WIDTH HEIGHT"
 //   drag ID X1 Y1 X2 Y2  drag with the left button in control ID (client coordinates)
 //   pixels ID FILE.ppm   save the client area of control ID as the screen shows it
-//   state ID          print "state: ID enabled" or "state: ID disabled"
 //   show ID           print "control ID: enabled|disabled|absent 'TEXT'" (a
 //                     scroll bar adds "position P range MIN MAX")
 //   items ID          print "items ID: ENTRY|ENTRY|..." of drop-down list ID
