@@ -35,11 +35,7 @@ PeFile readDll(const std::string& path) {
 
 // The dialogs, logos, cursors and built-in textures.
 void expectOtherResources(const PeFile& dll, bool texture) {
-  for (int dialog : expectedDialogs(texture)) {
-    if (required("dialog " + std::to_string(dialog))) {
-      EXPECT_TRUE(dll.resources.count({"#5", dialog})) << dialog;
-    }
-  }
+  for (int dialog : expectedDialogs(texture)) EXPECT_TRUE(dll.resources.count({"#5", dialog})) << dialog;
   for (const Logo& logo : logos) {
     const auto found = dll.namedResources.find({"#2", logo.name});
     ASSERT_NE(found, dll.namedResources.end()) << logo.name;
@@ -70,13 +66,7 @@ void expectRegistration(const PeFile& dll, const std::string& name, int collecti
                         std::uint16_t machine) {
   EXPECT_EQ(dll.machine, machine);
   EXPECT_EQ(dll.moduleName, name + ".dll");
-  const std::set<std::string> allowed = allowedExports(texture);
-  for (const std::string& exported : dll.exports) EXPECT_TRUE(allowed.count(exported)) << exported;
-  for (const std::string& name : allowed) {
-    if (required(name)) {
-      EXPECT_TRUE(dll.exports.count(name)) << name;
-    }
-  }
+  EXPECT_EQ(dll.exports, expectedExports(texture));
 
   const std::string displayName = displayNameOf(name);
   const auto resource = [&](const char* type) {

@@ -90,16 +90,12 @@ std::vector<std::string> expectedStrings(const std::string& displayName, int col
   return strings;
 }
 
-std::set<std::string> allowedExports(bool texture) {
-  std::set<std::string> allowed = {"AboutDialogProc", "AfterPictWndProc", "BeforePictWndProc", "DoParameters",
+std::set<std::string> expectedExports(bool texture) {
+  std::set<std::string> exports = {"AboutDialogProc", "AfterPictWndProc", "BeforePictWndProc", "DoParameters",
                                    "DoSettings",      "DrawBMPProc",      "ENTRYPOINT1",       "ProxyPictWndProc"};
-  if (texture) allowed.insert("TextureDialogProc");
-  return allowed;
+  if (texture) exports.insert("TextureDialogProc");
+  return exports;
 }
-
-const std::set<std::string> notBuiltYet = {"DoParameters", "DoSettings"};
-
-bool required(const std::string& item) { return notBuiltYet.count(item) == 0; }
 
 std::vector<int> expectedDialogs(bool texture) {
   std::vector<int> dialogs = {100, 400, 700};

@@ -31,14 +31,8 @@ std::string displayNameOf(const std::string& name);
 // texture family the file filter 600.
 std::vector<std::string> expectedStrings(const std::string& displayName, int collection, bool texture);
 
-// The names a plug-in may export (ENTRYPOINT1 among them).
-std::set<std::string> allowedExports(bool texture);
-
-// Exports ("DoParameters") and dialogs ("dialog 400") that other parts of
-// the system bring and that are not built yet: until they land they are not
-// required. Remove each entry as it lands.
-extern const std::set<std::string> notBuiltYet;
-bool required(const std::string& item);
+// The names a plug-in exports, and no others (ENTRYPOINT1 among them).
+std::set<std::string> expectedExports(bool texture);
 
 // The dialog templates every plug-in carries (300 only in the texture family).
 std::vector<int> expectedDialogs(bool texture);

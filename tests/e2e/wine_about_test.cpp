@@ -73,16 +73,17 @@ TEST(WineAbout, EscapeClosesTheBoxAsOkDoes) {
 
 // Shift-, Ctrl- and Shift-Ctrl-clicks on the small logo turn the dialog once
 // around and leave every pixel as it was; a click without a key does nothing.
-TEST(WineAbout, TheSmallLogosTurnLeavesTheDialogAsItWas) {
+void expectTurnsLeaveTheDialogAsItWas(const std::string& dll, const std::string& picture) {
+  SCOPED_TRACE(dll);
   ScratchDirectory dir;
-  Scratch scratch(24, 16, 3);
-  std::string script = "wait 500\nlook " + dir.path("before.bmp") + "\n";
+  Scratch scratch(48, 40, 3);
+  std::string script = "wait 800\nlook " + dir.path("before.bmp") + "\n";
   const char* const keys[] = {"shift", "ctrl", "shift+ctrl", "none"};
   for (const char* key : keys) {
-    script += std::string("press 442 ") + key + "\nwait 200\nlook " + dir.path(std::string(key) + ".bmp") + "\n";
+    script += std::string("press 442 ") + key + "\nwait 300\nlook " + dir.path(std::string(key) + ".bmp") + "\n";
   }
   script += "click 2\n";
-  const WinhostResult run = runScript(dir, {probeDialogDll, "run", scratch.in, scratch.out, "--dialog"}, script);
+  const WinhostResult run = runScript(dir, {dll, "run", scratch.in, scratch.out, "--dialog"}, script);
   EXPECT_TRUE(run.has("result: 1 selector 4"));
   EXPECT_TRUE(run.startingWith("winhost: ").empty());
   const Pixels before = readBmp(dir.path("before.bmp"));
@@ -92,7 +93,17 @@ TEST(WineAbout, TheSmallLogosTurnLeavesTheDialogAsItWas) {
     const Pixels after = readBmp(dir.path(std::string(key) + ".bmp"));
     EXPECT_TRUE(after == before);
   }
-  writePng(pictures + "/probe_dialog_logo.png", before);  // to look at
+  writePng(pictures + "/" + picture, before);  // to look at
+}
+
+TEST(WineAbout, TheSmallLogosTurnLeavesTheDialogAsItWas) {
+  expectTurnsLeaveTheDialogAsItWas(probeDialogDll, "probe_dialog_logo.png");
+}
+
+TEST(WineAbout, TheSmallLogosTurnLeavesTheEffectSettingsDialogAsItWas) {
+  const std::vector<std::string> plugins = nativePluginNames();
+  ASSERT_FALSE(plugins.empty());
+  expectTurnsLeaveTheDialogAsItWas(windowsPlugins + "/" + plugins.front() + ".dll", "effect_settings_logo.png");
 }
 
 }  // namespace

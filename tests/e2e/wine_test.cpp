@@ -21,21 +21,15 @@ void expectRegistration(const std::string& dll, const std::string& name, int col
   EXPECT_TRUE(inspect.has("resource PIMI 1 " + hex(moduleInformation(collection))));
   EXPECT_TRUE(inspect.has("resource _QZFM 1 " + hex(menuName(displayName))));
   EXPECT_TRUE(inspect.has("resource FLTD 1 " + hex(filterTable())));
-  const std::set<std::string> allowed = allowedExports(texture);
+  const std::set<std::string> exports = expectedExports(texture);
   for (const std::string& line : inspect.startingWith("export ")) {
-    const std::string exported = line.substr(7, line.find(' ', 7) - 7);
-    if (line.ends_with(" yes")) {
-      EXPECT_TRUE(allowed.count(exported)) << line;
-    }
-    if (allowed.count(exported) && required(exported)) {
-      EXPECT_EQ(line, "export " + exported + " yes");
-    }
+    const std::string name = line.substr(7, line.find(' ', 7) - 7);
+    EXPECT_EQ(line.ends_with(" yes"), exports.count(name) > 0) << line;
   }
-  for (int dialog : expectedDialogs(texture)) {
-    const std::string item = "dialog " + std::to_string(dialog);
-    if (required(item)) {
-      EXPECT_TRUE(inspect.has(item + " yes")) << item;
-    }
+  const std::vector<int> dialogs = expectedDialogs(texture);
+  for (int dialog : {100, 300, 400, 700}) {
+    const bool carried = std::find(dialogs.begin(), dialogs.end(), dialog) != dialogs.end();
+    EXPECT_TRUE(inspect.has("dialog " + std::to_string(dialog) + (carried ? " yes" : " no")));
   }
   for (const Logo& logo : logos) {
     EXPECT_TRUE(inspect.has("bitmap " + std::string(logo.name) + " " + std::to_string(logo.width) + "x" +
