@@ -389,10 +389,11 @@ TEST(CliApply, TextureOptionsReachTheParameterBlock) {
 
 TEST(CliApply, CtrlCStopsALongRunAndLeavesNoFile) {
   ScratchDirectory dir;
-  writePng(dir.path("in.png"), testPattern(20, 200, 1));
-  // 200 rows of 20 ms each: four seconds, interrupted after half a second.
+  writePng(dir.path("in.png"), testPattern(20, 400, 1));
+  // 400 rows of 25 ms each: ten seconds, interrupted after two and a half, so
+  // the filter is running even on a slow or loaded machine.
   const CommandResult run =
-      tessaryRun({"apply", "probe", dir.path("in.png"), dir.path("out.png"), "--set", "row pause=20"}, 500);
+      tessaryRun({"apply", "probe", dir.path("in.png"), dir.path("out.png"), "--set", "row pause=25"}, 2500);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tessary: probe: stopped\n");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});
