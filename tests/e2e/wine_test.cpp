@@ -251,8 +251,14 @@ TEST(WinePixels, TheWindowsAndNativeBuildsGiveTheSameImage) {
         const std::string directory = plugin.library.substr(0, plugin.library.rfind('/'));
         const CommandResult nativeRun = runCommand(native, {"TESSARY_PLUGIN_PATH=" + directory});
         const WinhostResult windowsRun = winhostRun(windows);
-        ASSERT_EQ(nativeRun.status, 0) << nativeRun.err;
-        ASSERT_EQ(windowsRun.status, 0);
+        // A run one build refuses (the probe's last pattern asks for a row
+        // below the image) is refused by the other for the same reason.
+        ASSERT_EQ(windowsRun.status, nativeRun.status) << nativeRun.err;
+        if (nativeRun.status != 0) {
+          const std::string reason = nativeRun.err.substr(nativeRun.err.rfind(": ") + 2);
+          EXPECT_TRUE(windowsRun.has("winhost: " + reason.substr(0, reason.size() - 1))) << nativeRun.err;
+          continue;
+        }
         const Pixels nativeOut = readPng(dir.path("native.png"));
         const Pixels windowsOut = readNetpbm(dir.path("windows.pnm"));
         EXPECT_EQ(nativeOut, windowsOut);
