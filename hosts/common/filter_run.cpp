@@ -15,23 +15,22 @@ void TESSARY_CDECL progressProc(std::int32_t done, std::int32_t total) {
   if (currentCallbacks->progress != nullptr) currentCallbacks->progress(done, total, currentCallbacks->context);
 }
 
-bool inside(const Rect16& r, const Planes& image) {
+bool inside(const Rect16& r, const RowServer& image) {
   return r.left >= 0 && r.top >= 0 && r.right <= image.width && r.bottom <= image.height;
 }
 
-bool planesInside(std::int16_t low, std::int16_t high, const Planes& image) {
+bool planesInside(std::int16_t low, std::int16_t high, const RowServer& image) {
   return low >= 0 && low <= high && high < image.planes;
 }
 
 class Run {
  public:
-  Run(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings)
-      : entry_(entry), source_(source), destination_(destination) {
+  Run(EntryPoint entry, RowServer& rows, const RunSettings& settings) : entry_(entry), rows_(rows) {
     record_.abortProc = abortProc;
     record_.progressProc = progressProc;
     record_.paramHandle = settings.paramHandle;
-    record_.planes = static_cast<std::int16_t>(source.planes);
-    record_.imageMode = source.planes == 3 ? imageModeRgb : imageModeGrey;
+    record_.planes = static_cast<std::int16_t>(rows.planes);
+    record_.imageMode = rows.planes == 3 ? imageModeRgb : imageModeGrey;
     record_.filterRect = settings.filterRect;
     record_.memoryLimit = settings.memoryLimit;
     for (int i = 0; i < 3; ++i) {
@@ -56,7 +55,9 @@ class Run {
   bool runRows() {
     while (!isEmpty(record_.inRect) || !isEmpty(record_.outRect)) {
       if (!serve()) return false;
-      if (!call(selectorContinue)) return false;
+      const bool carriedOn = call(selectorContinue);
+      if (outputServed_ && !rows_.keepDestinationRows()) return failRows();
+      if (!carriedOn) return false;
     }
     return true;
   }
@@ -74,22 +75,21 @@ class Run {
   bool serve() {
     record_.inData = nullptr;
     record_.outData = nullptr;
+    outputServed_ = false;
     if (!isEmpty(record_.inRect)) {
-      if (!inside(record_.inRect, source_) || !planesInside(record_.inLoPlane, record_.inHiPlane, source_)) {
-        return refuse();
-      }
-      record_.inRowBytes = static_cast<std::int32_t>(source_.rowBytes());
-      record_.inData = const_cast<std::uint8_t*>(source_.row(record_.inRect.top)) +
-                       record_.inRect.left * source_.planes + record_.inLoPlane;
+      if (!inside(record_.inRect, rows_) || !planesInside(record_.inLoPlane, record_.inHiPlane, rows_)) return refuse();
+      const std::uint8_t* data = rows_.sourceRows(record_.inRect.top, record_.inRect.bottom, record_.inRowBytes);
+      if (data == nullptr) return failRows();
+      record_.inData = const_cast<std::uint8_t*>(data) + record_.inRect.left * rows_.planes + record_.inLoPlane;
     }
     if (!isEmpty(record_.outRect)) {
-      if (!inside(record_.outRect, destination_) ||
-          !planesInside(record_.outLoPlane, record_.outHiPlane, destination_)) {
+      if (!inside(record_.outRect, rows_) || !planesInside(record_.outLoPlane, record_.outHiPlane, rows_)) {
         return refuse();
       }
-      record_.outRowBytes = static_cast<std::int32_t>(destination_.rowBytes());
-      record_.outData = destination_.row(record_.outRect.top) + record_.outRect.left * destination_.planes +
-                        record_.outLoPlane;
+      std::uint8_t* data = rows_.destinationRows(record_.outRect.top, record_.outRect.bottom, record_.outRowBytes);
+      if (data == nullptr) return failRows();
+      record_.outData = data + record_.outRect.left * rows_.planes + record_.outLoPlane;
+      outputServed_ = true;
     }
     return true;
   }
@@ -99,18 +99,22 @@ class Run {
     return false;
   }
 
+  bool failRows() {
+    outcome.rowFailure = rows_.failure();
+    return false;
+  }
+
   EntryPoint entry_;
-  const Planes& source_;
-  Planes& destination_;
+  RowServer& rows_;
+  bool outputServed_ = false;
   FilterRecord record_{};
 };
 
 }  // namespace
 
-RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings,
-                     const RunCallbacks& callbacks) {
+RunOutcome runFilter(EntryPoint entry, RowServer& rows, const RunSettings& settings, const RunCallbacks& callbacks) {
   currentCallbacks = &callbacks;
-  Run run(entry, source, destination, settings);
+  Run run(entry, rows, settings);
   if ((!settings.withDialog || run.call(selectorParameters)) && run.call(selectorPrepare)) {
     if (run.call(selectorStart)) run.runRows();
     run.call(selectorFinish);
@@ -119,8 +123,15 @@ RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination
   return run.finish();
 }
 
+RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings,
+                     const RunCallbacks& callbacks) {
+  PlanesServer rows(source, destination);
+  return runFilter(entry, rows, settings, callbacks);
+}
+
 std::string failureReason(const RunOutcome& outcome, bool messageShown) {
   if (outcome.badRequest) return "the plug-in asked for pixels outside the image";
+  if (!outcome.rowFailure.empty()) return outcome.rowFailure;
   switch (outcome.result) {
     case resultSuccess:
       return "";

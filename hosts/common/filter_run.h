@@ -3,27 +3,14 @@
 // protocol and the abort and progress callbacks. Shared by both hosts.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/effect_parameters.h"
 #include "core/filter_record.h"
+#include "hosts/common/row_server.h"
 
 namespace tessary::host {
-
-// An image of one (grey) or three (RGB) interleaved 8-bit planes.
-struct Planes {
-  int width = 0, height = 0, planes = 1;
-  std::vector<std::uint8_t> pixels;
-
-  Planes() = default;
-  Planes(int w, int h, int p) : width(w), height(h), planes(p), pixels(static_cast<std::size_t>(w) * h * p) {}
-  std::size_t rowBytes() const { return static_cast<std::size_t>(width) * planes; }
-  std::uint8_t* row(int y) { return pixels.data() + y * rowBytes(); }
-  const std::uint8_t* row(int y) const { return pixels.data() + y * rowBytes(); }
-};
 
 // The parameter block a host creates and keeps between runs: a pointer-sized
 // header holding the address of the EffectParameters right after it. The
@@ -62,13 +49,15 @@ struct RunOutcome {
   std::int16_t result = 0;     // the first non-zero result, or 0
   std::int16_t selector = 0;   // the selector that returned it
   bool badRequest = false;     // the plug-in asked for pixels outside the image
+  std::string rowFailure;      // why the host could not serve or keep rows, or ""
   void* paramHandle = nullptr; // the block after the run (the plug-in may have made it)
 };
 
-// Filters `destination` (a copy of `source`) inside settings.filterRect:
+// Filters the destination (a copy of the source) inside settings.filterRect:
 // parameters when asked, prepare, start, continue until both rectangles are
-// empty, finish. Source rows come from `source` on every request, so rows
-// asked for again are delivered again.
+// empty, finish. Source rows are served on every request, so rows asked for
+// again are delivered again.
+RunOutcome runFilter(EntryPoint entry, RowServer& rows, const RunSettings& settings, const RunCallbacks& callbacks);
 RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings,
                      const RunCallbacks& callbacks);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/tessary/colour_planes.h"
 #include "hosts/tessary/terminal.h"
 
 namespace tessary::cli {
@@ -47,50 +48,35 @@ void showProgress(std::int32_t done, std::int32_t total, void* context) {
   if (view->showProgress) view->bar.update(done, total);
 }
 
-// The planes handed to the plug-in: grey from grey images (and from RGB ones
-// with `grey`, as (R + G + B + 2) / 3), RGB otherwise. An image without
-// alpha, filtered as it is, gives its own pixels up rather than be copied.
+// The planes handed to the plug-in. An image without alpha, filtered as it
+// is, gives its own pixels up rather than be copied.
 host::Planes colourPlanes(Image& image, bool grey) {
-  const bool rgb = image.colourChannels() == 3;
-  if (!image.hasAlpha() && !(rgb && grey)) {
-    host::Planes planes;
-    planes.width = image.width;
-    planes.height = image.height;
-    planes.planes = image.channels;
+  host::Planes planes(0, 0, planesOf(image.channels, grey));
+  planes.width = image.width;
+  planes.height = image.height;
+  if (planes.planes == image.channels) {
     planes.pixels = std::move(image.pixels);
     return planes;
   }
-  host::Planes planes(image.width, image.height, rgb && !grey ? 3 : 1);
-  const std::uint8_t* in = image.pixels.data();
-  std::uint8_t* out = planes.pixels.data();
-  for (std::size_t i = 0, n = static_cast<std::size_t>(image.width) * image.height; i < n; ++i, in += image.channels) {
-    if (planes.planes == 3) {
-      *out++ = in[0];
-      *out++ = in[1];
-      *out++ = in[2];
-    } else {
-      *out++ = rgb ? static_cast<std::uint8_t>((in[0] + in[1] + in[2] + 2) / 3) : in[0];
-    }
+  planes.pixels.resize(planes.rowBytes() * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    toPlanes(image.pixels.data() + image.rowBytes() * y, image.channels, grey, image.width, planes.row(y));
   }
   return planes;
 }
 
 // The filtered planes with the image's alpha, as the image.
 void takeBack(host::Planes& planes, Image& image) {
-  const bool alpha = image.hasAlpha();
-  if (!alpha) {
+  if (!image.hasAlpha()) {
     image.pixels = std::move(planes.pixels);
     image.channels = planes.planes;
     return;
   }
-  const int channels = planes.planes + (alpha ? 1 : 0);
+  const int channels = planes.planes + 1;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(image.width) * image.height * channels);
-  const std::uint8_t* in = planes.pixels.data();
-  const std::uint8_t* alphaIn = image.pixels.data() + image.channels - 1;
-  std::uint8_t* out = pixels.data();
-  for (std::size_t i = 0, n = static_cast<std::size_t>(image.width) * image.height; i < n; ++i) {
-    for (int c = 0; c < planes.planes; ++c) *out++ = *in++;
-    if (alpha) *out++ = alphaIn[i * image.channels];
+  for (int y = 0; y < image.height; ++y) {
+    withAlpha(planes.row(y), planes.planes, image.pixels.data() + image.rowBytes() * y, image.channels, image.width,
+              pixels.data() + static_cast<std::size_t>(image.width) * channels * y);
   }
   image.pixels = std::move(pixels);
   image.channels = channels;
@@ -108,12 +94,10 @@ FilterRequest filterRequestOf(const ApplyOptions& options) {
   return request;
 }
 
-ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
-                       Image& image) {
-  host::Planes source = colourPlanes(image, request.grey);
-  host::Planes destination = source;
+ExitStatus filterRows(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                      host::RowServer& rows) {
   host::RunSettings settings;
-  const RectOption whole{0, 0, image.width, image.height};
+  const RectOption whole{0, 0, rows.width, rows.height};
   const RectOption& rect = request.rect ? *request.rect : whole;
   settings.filterRect = Rect16{static_cast<std::int16_t>(rect.y), static_cast<std::int16_t>(rect.x),
                                static_cast<std::int16_t>(rect.y + rect.height),
@@ -130,9 +114,10 @@ ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& 
                request.showProgress};
   plugin.setMessageHandler(printMessage, &view);
   const host::RunCallbacks callbacks{abortRequested, showProgress, &view};
-  const host::RunOutcome outcome = host::runFilter(plugin.entry(), source, destination, settings, callbacks);
+  const host::RunOutcome outcome = host::runFilter(plugin.entry(), rows, settings, callbacks);
   plugin.setMessageHandler(nullptr, nullptr);
   view.bar.clear();
+  if (!outcome.rowFailure.empty()) throw Failure(exitImageFile, outcome.rowFailure);
 
   if (outcome.result != 0 || outcome.badRequest) {
     // Ctrl-C is reported as such, whatever the plug-in answered to it.
@@ -142,8 +127,17 @@ ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& 
     if (!reason.empty()) std::fprintf(stderr, "%s%s\n", view.prefix.c_str(), reason.c_str());
     return exitStopped;
   }
-  takeBack(destination, image);
   return exitSuccess;
+}
+
+ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                       Image& image) {
+  host::Planes source = colourPlanes(image, request.grey);
+  host::Planes destination = source;
+  host::PlanesServer rows(source, destination);
+  const ExitStatus status = filterRows(plugin, block, request, rows);
+  if (status == exitSuccess) takeBack(destination, image);
+  return status;
 }
 
 }  // namespace tessary::cli

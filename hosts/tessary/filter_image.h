@@ -1,5 +1,5 @@
-// One effect applied to an image in memory: the image's colour planes are
-// handed to the plug-in in grey or RGB mode, alpha is kept aside unchanged.
+// One effect applied to an image: the image's colour planes are handed to
+// the plug-in in grey or RGB mode, alpha is kept aside unchanged.
 #pragma once
 
 #include <optional>
@@ -24,9 +24,14 @@ struct FilterRequest {
 
 FilterRequest filterRequestOf(const ApplyOptions& options);
 
-// Filters `image` in place with the values in `block`. Messages of the
-// plug-in are printed as "tessary: EFFECT: TEXT". Returns exitSuccess, or
-// exitStopped with the reason printed.
+// Filters the image `rows` serves with the values in `block`. Messages of
+// the plug-in are printed as "tessary: EFFECT: TEXT". Returns exitSuccess,
+// or exitStopped with the reason printed; throws an image-file Failure when
+// rows cannot be read or kept.
+ExitStatus filterRows(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                      host::RowServer& rows);
+
+// Filters `image` in place, as filterRows.
 ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                        Image& image);
 

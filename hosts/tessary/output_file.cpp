@@ -40,9 +40,10 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-void writeTo(int descriptor, const std::string& path, const WriteOptions& options, const Image& image) {
+void writeTo(int descriptor, const std::string& path, const WriteOptions& options, const ImageInfo& info,
+             const RowFill& fill) {
   std::string reason;
-  if (!writeImage(descriptor, options, image, reason)) throw cannotWrite(path, reason);
+  if (!writeImage(descriptor, options, info, fill, reason)) throw cannotWrite(path, reason);
 }
 
 // Throws when `folder` cannot take the output `path`.
@@ -65,8 +66,12 @@ void checkOutputPath(const std::string& path) {
 void checkOutputFolder(const std::string& folder) { folderProblem(folder, folder); }
 
 void saveImage(const std::string& path, const WriteOptions& options, const Image& image) {
+  saveImage(path, options, image, rowsOf(image));
+}
+
+void saveImage(const std::string& path, const WriteOptions& options, const ImageInfo& info, const RowFill& fill) {
   if (path == "-") {
-    writeTo(STDOUT_FILENO, "standard output", options, image);
+    writeTo(STDOUT_FILENO, "standard output", options, info, fill);
     return;
   }
   const std::string target = finalTarget(path);
@@ -75,7 +80,7 @@ void saveImage(const std::string& path, const WriteOptions& options, const Image
   if (exists && !S_ISREG(existing.st_mode)) {  // a FIFO or device: written as it is
     const int descriptor = open(target.c_str(), O_WRONLY);
     if (descriptor < 0) throw cannotWrite(path, std::strerror(errno));
-    writeTo(descriptor, path, options, image);
+    writeTo(descriptor, path, options, info, fill);
     close(descriptor);
     return;
   }
@@ -84,7 +89,7 @@ void saveImage(const std::string& path, const WriteOptions& options, const Image
   if (descriptor < 0) throw cannotWrite(path, std::strerror(errno));
   fchmod(descriptor, exists ? existing.st_mode & 07777 : newFileMode());
   try {
-    writeTo(descriptor, path, options, image);
+    writeTo(descriptor, path, options, info, fill);
   } catch (...) {
     close(descriptor);
     std::remove(temporary.c_str());

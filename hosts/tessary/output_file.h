@@ -15,10 +15,11 @@ void checkOutputPath(const std::string& path);
 // Throws an image-file Failure when `folder` is missing, no folder or not writable.
 void checkOutputFolder(const std::string& folder);
 
-// Writes `image` to `path` ("-": standard output). A regular file is written
-// to a temporary file beside it and renamed into place only when complete;
-// a pipe or FIFO is written directly. Throws an image-file Failure, or a
-// stopped one after Ctrl-C.
+// Writes the image `fill` produces to `path` ("-": standard output). A
+// regular file is written to a temporary file beside it and renamed into
+// place only when complete; a pipe or FIFO is written directly. Throws an
+// image-file Failure, or a stopped one after Ctrl-C.
+void saveImage(const std::string& path, const WriteOptions& options, const ImageInfo& info, const RowFill& fill);
 void saveImage(const std::string& path, const WriteOptions& options, const Image& image);
 
 }  // namespace tessary::cli

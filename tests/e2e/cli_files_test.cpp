@@ -266,6 +266,26 @@ TEST(CliBatch, OneBadFileInThreeLeavesTwoOutputsAndASummary) {
   EXPECT_TRUE(fileExists(dir.path("in/c-probe.tif")));
 }
 
+TEST(CliLargeImages, RowsBeyondWhatARunKeepsInMemoryWaitInATemporaryFile) {
+  ScratchDirectory dir, temporary;
+  const Pixels input = testPattern(1800, 1700, 3);  // 9 MB of rows: more than a run keeps in memory
+  writePng(dir.path("in.png"), input);
+  std::vector<std::string> environment = probeOnly;
+  environment.push_back("TMPDIR=" + temporary.path());
+  const CommandResult run = runCommand({tessary, "apply", "probe", dir.path("in.png"), dir.path("out.png")}, environment);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readPng(dir.path("out.png")), probeResult(input, ProbeSettings{}));
+  EXPECT_TRUE(temporary.files().empty());  // the temporary file goes with the run
+
+  const std::string missing = dir.path("no-such-folder");
+  environment.back() = "TMPDIR=" + missing;
+  const CommandResult refused =
+      runCommand({tessary, "apply", "probe", dir.path("in.png"), dir.path("refused.png")}, environment);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err, "tessary: cannot create a temporary file in " + missing + ": No such file or directory\n");
+  EXPECT_FALSE(fileExists(dir.path("refused.png")));
+}
+
 TEST(CliPipes, StandardInputToStandardOutputEqualsFileToFile) {
   ScratchDirectory dir;
   const Pixels input = testPattern(33, 21, 3);

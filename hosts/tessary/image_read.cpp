@@ -1,0 +1,205 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "hosts/tessary/terminal.h"
+#include "hosts/tessary/vips_support.h"
+
+namespace tessary::cli {
+namespace {
+
+std::string blob(VipsImage* image, const char* name) {
+  if (vips_image_get_typeof(image, name) == 0) return "";
+  const void* data = nullptr;
+  std::size_t length = 0;
+  if (vips_image_get_blob(image, name, &data, &length) != 0) return "";
+  return std::string(static_cast<const char*>(data), length);
+}
+
+int intField(VipsImage* image, const char* name, int otherwise) {
+  int value = otherwise;
+  if (vips_image_get_typeof(image, name) == 0 || vips_image_get_int(image, name, &value) != 0) return otherwise;
+  return value;
+}
+
+std::string loaderFormat(VipsImage* image) {
+  const char* loader = nullptr;
+  if (vips_image_get_typeof(image, "vips-loader") == 0 || vips_image_get_string(image, "vips-loader", &loader) != 0) {
+    return "png";
+  }
+  const std::string name = loader;
+  for (const char* format : {"jpeg", "png", "tiff", "webp", "gif", "ppm"}) {
+    if (name.rfind(format, 0) == 0) return formatOfName(std::string("x.") + format);
+  }
+  return "png";
+}
+
+// The image opened lazily: standard input and other files that cannot seek
+// (pipes, FIFOs) through a stream, ordinary files by name.
+VipsImage* openImage(const std::string& path, VipsAccess access) {
+  struct stat status {};
+  if (path != "-" && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    return vips_image_new_from_file(path.c_str(), "access", access, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  }
+  Owned<VipsSource> source(path == "-" ? vips_source_new_from_descriptor(0) : vips_source_new_from_file(path.c_str()));
+  if (source.get() == nullptr) return nullptr;
+  return vips_image_new_from_source(source.get(), "", "access", access, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+}
+
+// Turns the opened image into 8 or 16-bit grey or RGB with or without alpha.
+bool normalise(Owned<VipsImage>& image, const ReadOptions& options, ReadResult& result) {
+  VipsImage* in = image.get();
+  if (options.rotate && intField(in, VIPS_META_ORIENTATION, 1) > 1) {
+    if (!transform(image, [](VipsImage* i, VipsImage** o) { return vips_autorot(i, o, nullptr); })) return false;
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, 1);
+    result.notices.push_back("turned upright as its EXIF orientation asks (--no-rotate keeps it as stored)");
+  }
+  if (vips_image_get_interpretation(image.get()) == VIPS_INTERPRETATION_CMYK) {
+    const bool ownProfile = vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0;
+    if (!transform(image, [](VipsImage* i, VipsImage** o) {
+          return vips_icc_transform(i, o, "srgb", "embedded", TRUE, "input_profile", "cmyk", "depth", 8, nullptr);
+        })) {
+      return false;
+    }
+    result.notices.push_back(ownProfile ? "CMYK converted to RGB through its colour profile"
+                                        : "CMYK converted to RGB through a standard CMYK profile");
+  }
+  const VipsBandFormat format = vips_image_get_format(image.get());
+  if (format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_USHORT) {
+    const VipsInterpretation target = image.get()->Bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+    if (!transform(image, [target](VipsImage* i, VipsImage** o) { return vips_colourspace(i, o, target, nullptr); })) {
+      return false;
+    }
+    if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
+        !transform(image, [](VipsImage* i, VipsImage** o) { return vips_cast_uchar(i, o, nullptr); })) {
+      return false;
+    }
+  }
+  const int bands = image.get()->Bands;
+  if (bands > 4 && !transform(image, [](VipsImage* i, VipsImage** o) { return vips_extract_band(i, o, 0, "n", 4, nullptr); })) {
+    return false;
+  }
+  return true;
+}
+
+void noteFrames(VipsImage* image, const std::string& format, ReadResult& result) {
+  const int pages = intField(image, VIPS_META_N_PAGES, 1);
+  if (pages <= 1) return;
+  result.notices.push_back(format == "gif" ? "only the first of its " + std::to_string(pages) + " frames is filtered"
+                                           : "only the first of its " + std::to_string(pages) + " pages is filtered");
+}
+
+// 16 bits to 8 with rounding.
+inline std::uint8_t reduceSample(std::uint16_t value) {
+  return static_cast<std::uint8_t>((value * 255u + 32767u) / 65535u);
+}
+
+}  // namespace
+
+// The normalised image and the strip of it last read.
+struct ImageReader::Pixels {
+  static constexpr int stripRows = 16;
+  Owned<VipsImage> image;
+  Owned<VipsRegion> region;
+  bool wide = false;  // 16-bit samples
+  int nextRow = 0;
+  int stripEnd = 0;  // the rows before it are in the region
+};
+
+ImageReader::ImageReader() = default;
+ImageReader::~ImageReader() = default;
+
+ReadResult ImageReader::open(const std::string& path, const ReadOptions& options) {
+  ReadResult result;
+  Owned<VipsImage> opened(openImage(path, VIPS_ACCESS_SEQUENTIAL));
+  if (opened.get() == nullptr) {
+    result.reason = libraryError();
+    return result;
+  }
+  // Turning the picture needs it all at hand, so it is read again for that.
+  if (options.rotate && intField(opened.get(), VIPS_META_ORIENTATION, 1) > 1 && path != "-") {
+    opened.reset(openImage(path, VIPS_ACCESS_RANDOM));
+    if (opened.get() == nullptr) {
+      result.reason = libraryError();
+      return result;
+    }
+  }
+  info_.sourceFormat = loaderFormat(opened.get());
+  noteFrames(opened.get(), info_.sourceFormat, result);
+  const int width = opened.get()->Xsize, height = opened.get()->Ysize;
+  if (width > maximumImageSide || height > maximumImageSide) {
+    result.reason = "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels; images wider or higher than 32767 pixels cannot be filtered";
+    return result;
+  }
+  auto pixels = std::make_unique<Pixels>();
+  pixels->image.reset(opened.get());
+  g_object_ref(opened.get());
+  if (!normalise(pixels->image, options, result)) {
+    result.reason = libraryError();
+    return result;
+  }
+  VipsImage* in = pixels->image.get();
+  pixels->wide = vips_image_get_format(in) == VIPS_FORMAT_USHORT;
+  if (pixels->wide) result.notices.push_back("16-bit samples reduced to 8 bits");
+  pixels->region.reset(vips_region_new(in));
+  info_.width = in->Xsize;
+  info_.height = in->Ysize;
+  info_.channels = in->Bands;
+  auto metadata = std::make_shared<Metadata>();
+  metadata->icc = blob(in, VIPS_META_ICC_NAME);
+  metadata->exif = blob(in, VIPS_META_EXIF_NAME);
+  metadata->xmp = blob(in, VIPS_META_XMP_NAME);
+  metadata->iptc = blob(in, VIPS_META_IPTC_NAME);
+  metadata->xres = in->Xres;
+  metadata->yres = in->Yres;
+  metadata->orientation = intField(in, VIPS_META_ORIENTATION, 0);
+  info_.metadata = std::move(metadata);
+  pixels_ = std::move(pixels);
+  result.ok = true;
+  return result;
+}
+
+bool ImageReader::next(std::uint8_t* row) {
+  Pixels& pixels = *pixels_;
+  const int y = pixels.nextRow;
+  if (y >= pixels.stripEnd) {
+    VipsRect strip{0, y, info_.width, std::min(Pixels::stripRows, info_.height - y)};
+    if (vips_region_prepare(pixels.region.get(), &strip) != 0) {
+      failure_ = libraryError();
+      return false;
+    }
+    pixels.stripEnd = y + strip.height;
+  }
+  const VipsPel* in = VIPS_REGION_ADDR(pixels.region.get(), 0, y);
+  const std::size_t samples = info_.rowBytes();
+  if (pixels.wide) {
+    const auto* wideRow = reinterpret_cast<const std::uint16_t*>(in);
+    for (std::size_t i = 0; i < samples; ++i) row[i] = reduceSample(wideRow[i]);
+  } else {
+    std::memcpy(row, in, samples);
+  }
+  ++pixels.nextRow;
+  return true;
+}
+
+ReadResult readImage(const std::string& path, const ReadOptions& options, Image& image) {
+  ImageReader reader;
+  ReadResult result = reader.open(path, options);
+  if (!result.ok) return result;
+  static_cast<ImageInfo&>(image) = reader.info();
+  image.pixels.assign(image.rowBytes() * image.height, 0);
+  ProgressBar bar(options.progress ? "reading" : "");
+  for (int y = 0; y < image.height; ++y) {
+    if (options.progress && y % 16 == 0) bar.update(y, image.height);
+    if (!reader.next(image.pixels.data() + image.rowBytes() * y)) {
+      result.ok = false;
+      result.reason = reader.failure();
+      return result;
+    }
+  }
+  return result;
+}
+
+}  // namespace tessary::cli

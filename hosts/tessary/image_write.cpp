@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "hosts/tessary/terminal.h"
+#include "hosts/tessary/vips_support.h"
+
+namespace tessary::cli {
+namespace {
+
+// What the written image's pixels come from: the rows `fill` makes, with
+// the alpha left out when the format keeps none.
+struct RowSupply {
+  const ImageInfo& info;
+  const RowFill& fill;
+  int channels;  // of the written image
+  std::vector<std::uint8_t> row;
+  std::string failure;
+  std::mutex busy;  // libvips may ask from a worker thread
+};
+
+int generateRows(VipsRegion* region, void*, void* a, void*, gboolean*) {
+  auto& supply = *static_cast<RowSupply*>(a);
+  const std::lock_guard<std::mutex> lock(supply.busy);
+  const VipsRect& rect = region->valid;
+  const int inChannels = supply.info.channels;
+  for (int y = rect.top; y < rect.top + rect.height; ++y) {
+    if (!supply.fill(y, supply.row.data(), supply.failure)) {
+      vips_error("tessary", "%s", supply.failure.c_str());
+      return -1;
+    }
+    VipsPel* out = VIPS_REGION_ADDR(region, rect.left, y);
+    const std::uint8_t* in = supply.row.data() + static_cast<std::size_t>(rect.left) * inChannels;
+    if (supply.channels == inChannels) {
+      std::memcpy(out, in, static_cast<std::size_t>(rect.width) * inChannels);
+      continue;
+    }
+    for (int x = 0; x < rect.width; ++x, in += inChannels, out += supply.channels) {
+      std::memcpy(out, in, static_cast<std::size_t>(supply.channels));
+    }
+  }
+  return 0;
+}
+
+void showWriting(VipsImage*, VipsProgress* progress, void* bar) {
+  static_cast<ProgressBar*>(bar)->update(progress->percent, 100);
+}
+
+void attachMetadata(VipsImage* out, const Metadata& metadata, bool grey) {
+  // A profile is kept only where it describes the output's colours (not an
+  // RGB profile on a picture filtered as grey).
+  if (!metadata.icc.empty() && profileSpace(metadata.icc) == (grey ? "GRAY" : "RGB ")) {
+    vips_image_set_blob_copy(out, VIPS_META_ICC_NAME, metadata.icc.data(), metadata.icc.size());
+  }
+  if (!metadata.exif.empty()) vips_image_set_blob_copy(out, VIPS_META_EXIF_NAME, metadata.exif.data(), metadata.exif.size());
+  if (!metadata.xmp.empty()) vips_image_set_blob_copy(out, VIPS_META_XMP_NAME, metadata.xmp.data(), metadata.xmp.size());
+  if (!metadata.iptc.empty()) vips_image_set_blob_copy(out, VIPS_META_IPTC_NAME, metadata.iptc.data(), metadata.iptc.size());
+  if (metadata.orientation > 0) vips_image_set_int(out, VIPS_META_ORIENTATION, metadata.orientation);
+}
+
+}  // namespace
+
+bool writeImage(int descriptor, const WriteOptions& options, const ImageInfo& info, const RowFill& fill,
+                std::string& reason) {
+  const Metadata none;
+  const Metadata& metadata = info.metadata ? *info.metadata : none;
+  const bool grey = info.colourChannels() == 1;
+  const bool keepsAlpha = options.format != "jpg" && options.format != "ppm";
+  RowSupply supply{info, fill, keepsAlpha ? info.channels : info.colourChannels(), std::vector<std::uint8_t>(info.rowBytes()), "", {}};
+
+  Owned<VipsImage> out(vips_image_new());
+  vips_image_init_fields(out.get(), info.width, info.height, supply.channels, VIPS_FORMAT_UCHAR, VIPS_CODING_NONE,
+                         grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB, metadata.xres, metadata.yres);
+  if (vips_image_pipelinev(out.get(), VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||
+      vips_image_generate(out.get(), nullptr, generateRows, nullptr, &supply, nullptr) != 0) {
+    reason = libraryError();
+    return false;
+  }
+  attachMetadata(out.get(), metadata, grey);
+
+  std::string suffix = "." + options.format;
+  if (options.quality > 0 && (options.format == "jpg" || options.format == "webp")) {
+    suffix += "[Q=" + std::to_string(options.quality) + "]";
+  }
+  ProgressBar bar(options.progress ? "writing" : "");
+  if (options.progress) {
+    vips_image_set_progress(out.get(), TRUE);
+    g_signal_connect(out.get(), "eval", G_CALLBACK(showWriting), &bar);
+  }
+  Owned<VipsTarget> target(vips_target_new_to_descriptor(descriptor));
+  if (target.get() == nullptr || vips_image_write_to_target(out.get(), suffix.c_str(), target.get(), nullptr) != 0) {
+    reason = supply.failure.empty() ? libraryError() : supply.failure;
+    vips_error_clear();
+    return false;
+  }
+  return true;
+}
+
+RowFill rowsOf(const Image& image) {
+  return [&image](int y, std::uint8_t* row, std::string&) {
+    std::memcpy(row, image.pixels.data() + image.rowBytes() * y, image.rowBytes());
+    return true;
+  };
+}
+
+}  // namespace tessary::cli
