@@ -12,3 +12,5 @@ build/bin/tessary_bench --benchmark_repetitions=3 --benchmark_out="$out/tessary.
 # Debian's OpenCV module belongs to the system interpreter.
 /usr/bin/python3 bench/compare.py "$out/tessary.json" "$out/picture.ppm" | tee "$out/table.txt"
 bench/cli_memory.sh | tee "$out/cli_memory.txt"
+# The largest picture a run takes; its temporary files need about 9 GB of disk.
+bench/cli_memory.sh dovrak 30000 30000 | tee -a "$out/cli_memory.txt"
