@@ -74,7 +74,7 @@ ExitStatus runJob(const host::PluginLibrary& plugin, const ApplyOptions& options
   if (!startImageLibrary(reason)) throw Failure(exitImageFile, reason);
   const std::string inputName = displayName(job.input, "standard input");
   ImageReader reader;
-  const ReadResult read = reader.open(job.input, ReadOptions{options.rotate, !quiet});
+  const ReadResult read = reader.open(job.input, ReadOptions{options.rotate});
   if (!read.ok) throw Failure(exitImageFile, "cannot read " + inputName + ": " + read.reason);
   for (const std::string& notice : read.notices) std::fprintf(stderr, "tessary: %s: %s\n", inputName.c_str(), notice.c_str());
   if (interrupted()) throw Failure(exitStopped, plugin.name() + ": stopped");

@@ -54,8 +54,7 @@ struct ReadResult {
 };
 
 struct ReadOptions {
-  bool rotate = true;     // turn the pixels upright by the EXIF orientation
-  bool progress = false;  // a progress bar on a terminal
+  bool rotate = true;  // turn the pixels upright by the EXIF orientation
 };
 
 // An image file ("-": standard input) read row by row from the top. CMYK

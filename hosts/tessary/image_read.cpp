@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hosts/tessary/terminal.h"
 #include "hosts/tessary/vips_support.h"
 
 namespace tessary::cli {
@@ -190,9 +189,7 @@ ReadResult readImage(const std::string& path, const ReadOptions& options, Image&
   if (!result.ok) return result;
   static_cast<ImageInfo&>(image) = reader.info();
   image.pixels.assign(image.rowBytes() * image.height, 0);
-  ProgressBar bar(options.progress ? "reading" : "");
   for (int y = 0; y < image.height; ++y) {
-    if (options.progress && y % 16 == 0) bar.update(y, image.height);
     if (!reader.next(image.pixels.data() + image.rowBytes() * y)) {
       result.ok = false;
       result.reason = reader.failure();
