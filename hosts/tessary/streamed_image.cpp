@@ -91,6 +91,11 @@ bool StreamedImage::keepDestinationRows() {
 bool StreamedImage::readRest() { return height == 0 || imageRow(height - 1) != nullptr; }
 
 bool StreamedImage::resultRow(int y, std::uint8_t* row, std::string& reason) {
+  if (!source_.hasAlpha()) {
+    if (destinationRow(y, row)) return true;
+    reason = failure_;
+    return false;
+  }
   const std::uint8_t* image = imageRow(y);
   if (image == nullptr || !destinationRow(y, planes_.data())) {
     reason = failure_;
