@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hosts/tessary/turned_rows.h"
 #include "hosts/tessary/vips_support.h"
 
 namespace tessary::cli {
@@ -47,13 +48,7 @@ VipsImage* openImage(const std::string& path, VipsAccess access) {
 }
 
 // Turns the opened image into 8 or 16-bit grey or RGB with or without alpha.
-bool normalise(Owned<VipsImage>& image, const ReadOptions& options, ReadResult& result) {
-  VipsImage* in = image.get();
-  if (options.rotate && intField(in, VIPS_META_ORIENTATION, 1) > 1) {
-    if (!transform(image, [](VipsImage* i, VipsImage** o) { return vips_autorot(i, o, nullptr); })) return false;
-    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, 1);
-    result.notices.push_back("turned upright as its EXIF orientation asks (--no-rotate keeps it as stored)");
-  }
+bool normalise(Owned<VipsImage>& image, ReadResult& result) {
   if (vips_image_get_interpretation(image.get()) == VIPS_INTERPRETATION_CMYK) {
     const bool ownProfile = vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME) != 0;
     if (!transform(image, [](VipsImage* i, VipsImage** o) {
@@ -96,7 +91,8 @@ inline std::uint8_t reduceSample(std::uint16_t value) {
 
 }  // namespace
 
-// The normalised image and the strip of it last read.
+// The normalised image as stored, the strip of it last read, and the
+// turning that makes it upright when it is to be turned.
 struct ImageReader::Pixels {
   static constexpr int stripRows = 16;
   Owned<VipsImage> image;
@@ -104,6 +100,10 @@ struct ImageReader::Pixels {
   bool wide = false;  // 16-bit samples
   int nextRow = 0;
   int stripEnd = 0;  // the rows before it are in the region
+  std::unique_ptr<TurnedRows> turned;
+
+  // The next row as stored; false with a reason.
+  bool nextStored(std::uint8_t* row, std::string& reason);
 };
 
 ImageReader::ImageReader() = default;
@@ -116,14 +116,6 @@ ReadResult ImageReader::open(const std::string& path, const ReadOptions& options
     result.reason = libraryError();
     return result;
   }
-  // Turning the picture needs it all at hand, so it is read again for that.
-  if (options.rotate && intField(opened.get(), VIPS_META_ORIENTATION, 1) > 1 && path != "-") {
-    opened.reset(openImage(path, VIPS_ACCESS_RANDOM));
-    if (opened.get() == nullptr) {
-      result.reason = libraryError();
-      return result;
-    }
-  }
   info_.sourceFormat = loaderFormat(opened.get());
   noteFrames(opened.get(), info_.sourceFormat, result);
   const int width = opened.get()->Xsize, height = opened.get()->Ysize;
@@ -135,7 +127,7 @@ ReadResult ImageReader::open(const std::string& path, const ReadOptions& options
   auto pixels = std::make_unique<Pixels>();
   pixels->image.reset(opened.get());
   g_object_ref(opened.get());
-  if (!normalise(pixels->image, options, result)) {
+  if (!normalise(pixels->image, result)) {
     result.reason = libraryError();
     return result;
   }
@@ -146,41 +138,59 @@ ReadResult ImageReader::open(const std::string& path, const ReadOptions& options
   info_.width = in->Xsize;
   info_.height = in->Ysize;
   info_.channels = in->Bands;
+  const int orientation = intField(in, VIPS_META_ORIENTATION, 0);
+  const bool turn = options.rotate && orientation > 1 && orientation <= 8;
+  if (turn) {
+    pixels->turned = std::make_unique<TurnedRows>(in->Xsize, in->Ysize, in->Bands, orientation);
+    info_.width = pixels->turned->width();
+    info_.height = pixels->turned->height();
+    result.notices.push_back("turned upright as its EXIF orientation asks (--no-rotate keeps it as stored)");
+  }
+  const bool swapped = turn && TurnedRows::swapsSides(orientation);
   auto metadata = std::make_shared<Metadata>();
   metadata->icc = blob(in, VIPS_META_ICC_NAME);
   metadata->exif = blob(in, VIPS_META_EXIF_NAME);
   metadata->xmp = blob(in, VIPS_META_XMP_NAME);
   metadata->iptc = blob(in, VIPS_META_IPTC_NAME);
-  metadata->xres = in->Xres;
-  metadata->yres = in->Yres;
-  metadata->orientation = intField(in, VIPS_META_ORIENTATION, 0);
+  metadata->xres = swapped ? in->Yres : in->Xres;
+  metadata->yres = swapped ? in->Xres : in->Yres;
+  metadata->orientation = turn ? 1 : orientation;
   info_.metadata = std::move(metadata);
   pixels_ = std::move(pixels);
   result.ok = true;
   return result;
 }
 
-bool ImageReader::next(std::uint8_t* row) {
-  Pixels& pixels = *pixels_;
-  const int y = pixels.nextRow;
-  if (y >= pixels.stripEnd) {
-    VipsRect strip{0, y, info_.width, std::min(Pixels::stripRows, info_.height - y)};
-    if (vips_region_prepare(pixels.region.get(), &strip) != 0) {
-      failure_ = libraryError();
+bool ImageReader::Pixels::nextStored(std::uint8_t* row, std::string& reason) {
+  const int width = image.get()->Xsize, height = image.get()->Ysize;
+  const int y = nextRow;
+  if (y >= stripEnd) {
+    VipsRect strip{0, y, width, std::min(stripRows, height - y)};
+    if (vips_region_prepare(region.get(), &strip) != 0) {
+      reason = libraryError();
       return false;
     }
-    pixels.stripEnd = y + strip.height;
+    stripEnd = y + strip.height;
   }
-  const VipsPel* in = VIPS_REGION_ADDR(pixels.region.get(), 0, y);
-  const std::size_t samples = info_.rowBytes();
-  if (pixels.wide) {
+  const VipsPel* in = VIPS_REGION_ADDR(region.get(), 0, y);
+  const std::size_t samples = static_cast<std::size_t>(width) * image.get()->Bands;
+  if (wide) {
     const auto* wideRow = reinterpret_cast<const std::uint16_t*>(in);
     for (std::size_t i = 0; i < samples; ++i) row[i] = reduceSample(wideRow[i]);
   } else {
     std::memcpy(row, in, samples);
   }
-  ++pixels.nextRow;
+  ++nextRow;
   return true;
+}
+
+bool ImageReader::next(std::uint8_t* row) {
+  Pixels& pixels = *pixels_;
+  if (!pixels.turned) return pixels.nextStored(row, failure_);
+  const auto stored = [&pixels](std::uint8_t* storedRow, std::string& reason) {
+    return pixels.nextStored(storedRow, reason);
+  };
+  return pixels.turned->next(stored, row, failure_);
 }
 
 ReadResult readImage(const std::string& path, const ReadOptions& options, Image& image) {
