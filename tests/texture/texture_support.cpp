@@ -148,7 +148,9 @@ int clampByte(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
 
 GreyImage builtInTexture(int type) {
   const platform::RawResource resource = platform::findResource("TIFF", 17000 + type);
-  return decodeWithLibtiff(writeTemporary("builtin.tif", {resource.data, resource.data + resource.size}));
+  // One file per texture: a test process decoding it must not find another texture moved into its place.
+  return decodeWithLibtiff(
+      writeTemporary("builtin-" + std::to_string(type) + ".tif", {resource.data, resource.data + resource.size}));
 }
 
 Picture tiledHeights(const GreyImage& map, const Rect16& rect, bool invert) {
