@@ -35,9 +35,11 @@ std::string loaderFormat(VipsImage* image) {
   return "png";
 }
 
-// The image opened lazily: standard input and other files that cannot seek
-// (pipes, FIFOs) through a stream, ordinary files by name.
-VipsImage* openImage(const std::string& path, VipsAccess access) {
+// The image opened to be read once from the top: standard input and other
+// files that cannot seek (pipes, FIFOs) through a stream, ordinary files by
+// name.
+VipsImage* openImage(const std::string& path) {
+  constexpr VipsAccess access = VIPS_ACCESS_SEQUENTIAL;
   struct stat status {};
   if (path != "-" && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
     return vips_image_new_from_file(path.c_str(), "access", access, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
@@ -111,22 +113,20 @@ ImageReader::~ImageReader() = default;
 
 ReadResult ImageReader::open(const std::string& path, const ReadOptions& options) {
   ReadResult result;
-  Owned<VipsImage> opened(openImage(path, VIPS_ACCESS_SEQUENTIAL));
-  if (opened.get() == nullptr) {
+  auto pixels = std::make_unique<Pixels>();
+  pixels->image.reset(openImage(path));
+  VipsImage* opened = pixels->image.get();
+  if (opened == nullptr) {
     result.reason = libraryError();
     return result;
   }
-  info_.sourceFormat = loaderFormat(opened.get());
-  noteFrames(opened.get(), info_.sourceFormat, result);
-  const int width = opened.get()->Xsize, height = opened.get()->Ysize;
-  if (width > maximumImageSide || height > maximumImageSide) {
-    result.reason = "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+  info_.sourceFormat = loaderFormat(opened);
+  noteFrames(opened, info_.sourceFormat, result);
+  if (opened->Xsize > maximumImageSide || opened->Ysize > maximumImageSide) {
+    result.reason = "the image is " + std::to_string(opened->Xsize) + " x " + std::to_string(opened->Ysize) +
                     " pixels; images wider or higher than 32767 pixels cannot be filtered";
     return result;
   }
-  auto pixels = std::make_unique<Pixels>();
-  pixels->image.reset(opened.get());
-  g_object_ref(opened.get());
   if (!normalise(pixels->image, result)) {
     result.reason = libraryError();
     return result;
