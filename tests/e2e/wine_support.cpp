@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -58,10 +59,23 @@ std::vector<std::string> WinhostResult::startingWith(const std::string& prefix) 
   return found;
 }
 
+std::string WinhostResult::transcript() const {
+  std::string text = "winhost exited with " + std::to_string(status) + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text + err;
+}
+
+// winhost prints a line before every non-zero exit, so status 1 with nothing
+// printed is wine's loader failing to start it (it ends that way when it
+// cannot reach its server, for one); such a start is tried again, twice at most.
 WinhostResult winhostRun(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), {wine, winhost});
-  const CommandResult run = runCommand(arguments);
-  return {run.status, lines(run.out)};
+  CommandResult run = runCommand(arguments);
+  for (int retry = 0; retry < 2 && run.status == 1 && run.out.empty(); ++retry) {
+    std::fprintf(stderr, "wine did not start winhost, trying again; it said:\n%s", run.err.c_str());
+    run = runCommand(arguments);
+  }
+  return {run.status, lines(run.out), run.err};
 }
 
 Scratch::Scratch(int width, int height, int planes) : input(testPattern(width, height, planes)) {

@@ -27,8 +27,10 @@ std::vector<std::string> nativePluginNames();
 struct WinhostResult {
   int status;
   std::vector<std::string> lines;  // without the carriage returns of the Windows runtime
+  std::string err;                 // what wine or winhost wrote to standard error
   bool has(const std::string& line) const;
   std::vector<std::string> startingWith(const std::string& prefix) const;
+  std::string transcript() const;  // everything printed, for a failure's message
 };
 
 // winhost.exe under wine with `arguments`.

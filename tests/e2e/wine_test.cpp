@@ -253,7 +253,7 @@ TEST(WinePixels, TheWindowsAndNativeBuildsGiveTheSameImage) {
         const WinhostResult windowsRun = winhostRun(windows);
         // A run one build refuses (the probe's last pattern asks for a row
         // below the image) is refused by the other for the same reason.
-        ASSERT_EQ(windowsRun.status, nativeRun.status) << nativeRun.err;
+        ASSERT_EQ(windowsRun.status, nativeRun.status) << nativeRun.err << windowsRun.transcript();
         if (nativeRun.status != 0) {
           const std::string reason = nativeRun.err.substr(nativeRun.err.rfind(": ") + 2);
           EXPECT_TRUE(windowsRun.has("winhost: " + reason.substr(0, reason.size() - 1))) << nativeRun.err;
