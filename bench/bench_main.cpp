@@ -29,6 +29,7 @@
 #include "effects/strokes/diagonal_rank.h"
 #include "effects/tindle/tindle.h"
 #include "effects/vossin/vossin.h"
+#include "effects/welmor/welmor.h"
 #include "effects/yorrin/yorrin.h"
 #include "effects/zarrow/zarrow.h"
 #include "imageops/range_filters.h"
@@ -234,6 +235,7 @@ BENCHMARK_CAPTURE(effectBench, zarrow, &zarrowEffect)->Name("zarrow")->Unit(benc
 BENCHMARK_CAPTURE(effectBench, fennow, &fennowEffect)->Name("fennow")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, bramil, &bramilEffect)->Name("bramil")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(effectBench, pribel, &pribelEffect)->Name("pribel")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(effectBench, welmor, &welmorEffect)->Name("welmor")->Unit(benchmark::kMillisecond);
 // The heaviest settings of the long-band stroke effects, and what pribel holds.
 BENCHMARK_CAPTURE(effectBench, hesketHeaviest, &hesketEffect, {50, 6, 3})
     ->Name("hesket L50 strength3")

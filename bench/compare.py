@@ -24,6 +24,10 @@ CONVERT = "/usr/bin/convert"
 # Each effect beside the filters a user would pick instead: (ours, tool,
 # operation, minimum ratio ours / peer).
 EFFECT_PEERS = [
+    ("dovrak", "convert", "-lat 15x15-5%", 1),
+    ("dovrak", "gegl", "gegl:photocopy", 1),
+    ("pewlin", "convert", "-blur 0x2 -lat 15x15-5%", 1),
+    ("pewlin", "gegl", "gegl:photocopy", 1),
     ("yorrin", "gegl", "gegl:softglow", 1),
     ("ostrum", "convert", "-emboss 2", 1),
     ("ostrum", "gegl", "gegl:emboss", 1),
@@ -55,13 +59,15 @@ EFFECT_PEERS = [
     ("bramil", "convert", "-paint 12", 1),
     ("bramil", "gegl", "gegl:oilify", 1),
     ("pribel", "convert", "-paint 4", 1),
+    ("welmor", "gegl", "gegl:texturize-canvas", 1),
+    ("welmor", "convert", "-emboss 1", 1),
 ]
 
 # The speed each effect must reach at its defaults, MP/s, on one thread.
 EFFECT_FLOORS = {
     "dovrak": 20, "pewlin": 20, "yorrin": 15, "ostrum": 15, "vossin": 15, "mirvel": 15, "nimbrel": 15,
     "orvale": 15, "kesmid": 15, "dranth": 15, "quorn": 15, "tindle": 15, "lumtar": 10, "hesket": 10,
-    "zarrow": 10, "fennow": 10, "bramil": 10, "pribel": 2,
+    "zarrow": 10, "fennow": 10, "bramil": 10, "pribel": 2, "welmor": 15,
 }
 
 
@@ -101,9 +107,11 @@ def command_rate(plain, filtered, env=None):
     """Megapixels per second of a peer's command line, less the time the same
     command takes to read and write the picture alone."""
     quiet = dict(check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    io = best_seconds(lambda: subprocess.run(plain, **quiet), 2, children_seconds)
-    seconds = best_seconds(lambda: subprocess.run(filtered, **quiet), 1, children_seconds) - io
-    return MEGAPIXELS / seconds
+    # The same number of tries on both sides, or a cheap operation's cost
+    # drowns in the noise of reading and writing.
+    io = best_seconds(lambda: subprocess.run(plain, **quiet), 3, children_seconds)
+    seconds = best_seconds(lambda: subprocess.run(filtered, **quiet), 3, children_seconds) - io
+    return MEGAPIXELS / seconds if seconds > 0 else float("inf")
 
 
 def peer_rate(tool, operation, picture, scratch):
