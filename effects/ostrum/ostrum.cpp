@@ -106,16 +106,14 @@ void startOstrum() {
   ostrum.smoothWindow2.start(area);
 }
 
-// The phase pairs of the slope window's row. The ring slot (counted from the
-// top of the area being filtered) of the parity of y + 1, y counted from the
-// origin, is taken as the row below: in a preview whose region starts an odd
-// number of rows below the origin the two rows trade places.
+// The phase pairs of the slope window's row, y counted from the origin. The
+// ring holds the image rows by their place in the area being filtered, so a
+// preview takes the same row below as the whole image does.
 void slopeToPairs() {
   const std::int32_t row = ostrum.slopeWindow.readyRow - 1;
   const int y = row - ostrum.originTop;
-  std::uint8_t* const* ring = ostrum.slopeWindow.rows();
-  const std::uint8_t* below = ring[(y + 1) % 2];
-  const std::uint8_t* at = ring[y % 2];
+  const std::uint8_t* below = ostrum.slopeWindow.row(row + 1);
+  const std::uint8_t* at = ostrum.slopeWindow.row(row);
   const int column = framework.record->filterRect.left - ostrum.originLeft;
   phasePairs(below, at, ostrum.rows.width, column, y, ostrum.phaseX, ostrum.phaseY, pairsOf(ostrum.pairRow));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/dispatcher.h"
 #include "core/framework.h"
@@ -27,14 +28,12 @@ struct Setting {
 };
 
 // Where the filtered area lies on the light ramp: its offset from the
-// ramp's origin, the ramp's lengths, and whether the rows of each slope
-// trade places (a preview beginning an odd number of rows below the origin).
+// ramp's origin and the ramp's lengths.
 struct Ramp {
   int column = 0, row = 0, Nx = 256, Ny = 256;
-  bool rowsTraded = false;
 };
 
-Ramp rampOf(const Image& whole) { return Ramp{0, 0, std::max(whole.width, 256), std::max(whole.height, 256), false}; }
+Ramp rampOf(const Image& whole) { return Ramp{0, 0, std::max(whole.width, 256), std::max(whole.height, 256)}; }
 
 std::vector<int> phaseTable(int n) {
   std::vector<int> table(511, 0);
@@ -71,9 +70,8 @@ Plane reliefOf(const Plane& blurred, const Setting& s, const Ramp& ramp) {
   const std::vector<int> X = phaseTable(ramp.Nx), Y = phaseTable(ramp.Ny);
   Plane u(blurred.width, blurred.height), v(blurred.width, blurred.height);
   for (int y = 0; y < blurred.height; ++y) {
-    const int pRow = ramp.rowsTraded ? y : y + 1, tRow = ramp.rowsTraded ? y + 1 : y;
     for (int x = 0; x < blurred.width; ++x) {
-      const int p = blurred.mirrored(x, pRow), l = blurred.mirrored(x - 1, pRow), t = blurred.mirrored(x, tRow);
+      const int p = blurred.mirrored(x, y + 1), l = blurred.mirrored(x - 1, y + 1), t = blurred.mirrored(x, y);
       u.at(x, y) = p == l ? ramp.column + x : X[p - l + 255];
       v.at(x, y) = p == t ? ramp.row + y : Y[p - t + 255];
     }
@@ -297,22 +295,38 @@ int previewRegion(platform::WindowHandle) {
 
 const DialogSeam previewDialogs{[](platform::WindowHandle) { return 0; }, previewRegion};
 
-TEST(Ostrum, APreviewShowsItsPartOfTheWholeAreasRamp) {
-  // A region beginning an odd number of rows below the origin takes each
-  // slope with its two rows traded; an even one as the final run does.
-  Image source = testImage(60, 50, 3, 21);
-  const Setting s{13, bottomLeft, 3};
-  for (const Rect16 region : {Rect16{7, 11, 30, 40}, Rect16{10, 5, 28, 30}}) {
-    auto host = ostrumHost(source, s);
-    setDialogSeam(previewDialogs);
-    script.region = region;
-    EXPECT_EQ(host->runWithDialog(), 1);
-    Image cut(region.right - region.left, region.bottom - region.top, 3);
-    for (int y = 0; y < cut.height; ++y) {
-      std::copy_n(source.row(y + region.top) + 3 * region.left, 3 * cut.width, cut.row(y));
+Image previewOf(const Image& source, const Setting& s, const Rect16& region) {
+  auto host = ostrumHost(source, s);
+  setDialogSeam(previewDialogs);
+  script.region = region;
+  EXPECT_EQ(host->runWithDialog(), 1);
+  setDialogSeam(noDialogs);
+  return script.result;
+}
+
+TEST(Ostrum, APreviewShowsItsPartOfTheWholeImagesResult) {
+  // Regions beginning an odd and an even number of rows (and columns) below
+  // the origin, with odd and even blur and smoothing windows.
+  const Image source = testImage(60, 50, 3, 21);
+  for (const Setting& s : {Setting{13, bottomLeft, 3}, Setting{12, topRight, 4}}) {
+    const Image whole = runOstrum(source, s);
+    // The mirrored borders of the region reach this far into the preview.
+    const int a = 16 - s.detail, reach = 2 * (a / 2) + 1 + 2 * (s.smoothness / 2);
+    for (const Rect16 region : {Rect16{7, 11, 30, 40}, Rect16{10, 5, 28, 30}, Rect16{13, 8, 44, 37}}) {
+      SCOPED_TRACE("detail " + std::to_string(s.detail) + ", region top " + std::to_string(region.top));
+      const Image result = previewOf(source, s, region);
+      Image cut(region.right - region.left, region.bottom - region.top, 3);
+      for (int y = 0; y < cut.height; ++y) {
+        std::copy_n(source.row(y + region.top) + 3 * region.left, 3 * cut.width, cut.row(y));
+      }
+      // The region filtered on its own, at its place on the whole area's ramp.
+      EXPECT_EQ(result.pixels, expectedOstrum(cut, s, Ramp{region.left, region.top, 256, 256}).pixels);
+      for (int y = reach; y < cut.height - reach; ++y) {
+        for (int x = 3 * reach; x < 3 * (cut.width - reach); ++x) {
+          ASSERT_EQ(result.row(y)[x], whole.row(y + region.top)[x + 3 * region.left]) << "byte " << x << ", row " << y;
+        }
+      }
     }
-    const Ramp ramp{region.left, region.top, 256, 256, region.top % 2 == 1};
-    EXPECT_EQ(script.result.pixels, expectedOstrum(cut, s, ramp).pixels) << "region top " << region.top;
   }
 }
 
