@@ -16,6 +16,7 @@
 #include "core/row_window.h"
 #include "effects/ostrum/pair_mean.h"
 #include "effects/ostrum/phase_pairs.h"
+#include "effects/ostrum/phase_table.h"
 #include "imageops/blend.h"
 #include "imageops/colour.h"
 #include "imageops/tables.h"

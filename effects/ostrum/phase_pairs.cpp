@@ -1,13 +1,9 @@
 #include "effects/ostrum/phase_pairs.h"
 
-#include <cmath>
-
 #include "effects/ostrum/exact_divider.h"
 
 namespace tessary {
 namespace {
-
-constexpr long double pi = 3.141592653589793238462643383279502884L;
 
 // c folded back into 0 ... d, as a light ramp reflected at its ends.
 inline std::uint32_t fold(std::uint32_t c, std::uint32_t d) {
@@ -34,17 +30,6 @@ LightRamp rampOf(int direction, int A, int B) {
 }
 
 }  // namespace
-
-void makePhaseTable(int n, std::int16_t* table) {
-  for (int d = -255; d <= 255; ++d) {
-    int f = 0;
-    if (d != 0) {
-      f = static_cast<int>(std::atan(-1.0L / d) * (n - 1) / pi + 0.5L);
-      if (f < 0) f += n - 1;
-    }
-    table[d + 255] = static_cast<std::int16_t>(f);
-  }
-}
 
 void phasePairs(const std::uint8_t* below, const std::uint8_t* at, int W, int column, int row,
                 const std::int16_t* phaseX, const std::int16_t* phaseY, std::uint16_t* pairs) {

@@ -7,13 +7,6 @@
 
 namespace tessary {
 
-constexpr int phaseTableEntries = 511;  // differences -255 ... 255
-
-// table[d + 255] for a brightness difference d over one pixel, on a ramp of
-// n steps: 0 for d = 0; else f = trunc(atan(-1 / d) (n - 1) / pi + 0.5) in
-// extended precision, with n - 1 added to a negative f.
-void makePhaseTable(int n, std::int16_t* table);
-
 // The pairs (u, v) of one row of W pixels. `below` and `at` are padded
 // with one pixel each side; p is below[x], l the pixel left of it and t is
 // at[x]. u = column + x where p = l, else phaseX[p - l + 255]; v = row

@@ -12,7 +12,7 @@
 #include "core/preview.h"
 #include "core/preview_run.h"
 #include "effects/ostrum/ostrum.h"
-#include "effects/ostrum/phase_pairs.h"
+#include "effects/ostrum/phase_table.h"
 #include "platform/posix/test_hooks.h"
 #include "tests/effects/reference.h"
 
