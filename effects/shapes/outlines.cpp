@@ -1,13 +1,13 @@
 #include "effects/shapes/outlines.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "core/filter_record.h"
 #include "core/memory.h"
 #include "core/progress.h"
 #include "effects/shapes/polygon_fill.h"
+#include "effects/shapes/turn_angle.h"
 
 namespace tessary {
 namespace {
@@ -77,20 +77,6 @@ class Tracer {
   LevelMap& map_;
   Shapes& shapes_;
 };
-
-// Whole degrees, truncated, that the outline turns at Q coming from P and
-// going on to R, within -180 ... 180.
-int turnAngle(const OutlinePoint& P, const OutlinePoint& Q, const OutlinePoint& R) {
-  const double turn = std::atan2(static_cast<double>(R.y - Q.y), static_cast<double>(R.x - Q.x)) -
-                      std::atan2(static_cast<double>(Q.y - P.y), static_cast<double>(Q.x - P.x));
-  int degrees = static_cast<int>(turn * 57.29577950560105);
-  if (degrees < -180) degrees += 360;
-  if (degrees > 180) degrees -= 360;
-  return degrees;
-}
-
-// How far before and after a point its turn is measured.
-constexpr std::int32_t turnReach = 11;
 
 void keepCorners(const Shapes& shapes, Outline& outline, int limit) {
   const std::int32_t n = outline.pointCount, first = outline.firstPoint;
