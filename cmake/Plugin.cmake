@@ -3,7 +3,8 @@
 # native build. Its effect object is named NAMEEffect (dovrakEffect). A
 # texture-family plug-in has the Texture Controls button and dialog and
 # exports TextureDialogProc besides the exports of every plug-in.
-set(TESSARY_PLUGIN_DEF_SOURCE ${CMAKE_SOURCE_DIR}/core/plugin.def)
+# Its entry (plugin/) stands above ui/ and texture/: it wires them together.
+set(TESSARY_PLUGIN_DEF_SOURCE ${CMAKE_SOURCE_DIR}/plugin/plugin.def)
 set(TESSARY_PLUGIN_DEF ${CMAKE_BINARY_DIR}/plugin.def)
 set(TESSARY_TEXTURE_PLUGIN_DEF ${CMAKE_BINARY_DIR}/texture_plugin.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TESSARY_PLUGIN_DEF_SOURCE})
@@ -30,7 +31,7 @@ file(WRITE ${TESSARY_TEXTURE_PLUGIN_DEF} "${plugin_exports}  TextureDialogProc${
 
 function(tessary_add_plugin name rc_file)
   cmake_parse_arguments(ARG "TEXTURE_FAMILY" "" "LIBRARIES;RAW" ${ARGN})
-  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/core/plugin_entry.cpp)
+  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/plugin/plugin_entry.cpp)
   target_compile_definitions(${name} PRIVATE TESSARY_EFFECT=${name}Effect)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ui core platform)
   tessary_module_resources(${name} ${rc_file} RAW ${ARG_RAW})
@@ -41,6 +42,7 @@ function(tessary_add_plugin name rc_file)
     set(def_file ${TESSARY_TEXTURE_PLUGIN_DEF})
   endif()
   if(TESSARY_WINDOWS)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/plugin/window_procedures.cpp)
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} LINK_DEPENDS ${def_file})
     target_link_options(${name} PRIVATE ${def_file} -Wl,--kill-at)
   else()

@@ -8,7 +8,7 @@
 #include "core/effect.h"
 #include "core/effect_parameters.h"
 #include "core/filter_record.h"
-#include "core/native_exports.h"
+#include "plugin/native_exports.h"
 
 namespace tessary::host {
 

@@ -17,6 +17,7 @@
 #include "hosts/winhost/help_engine.h"
 #include "hosts/winhost/inspect.h"
 #include "hosts/winhost/netpbm.h"
+#include "plugin/floating_point.h"
 
 namespace tessary::winhost {
 namespace {
@@ -42,6 +43,8 @@ const char* const usage =
     "Options of about and run:\n"
     "  --script FILE                 drive the dialogs (see dialog_driver.h)\n"
     "  --timeout SECONDS             give up after this long (default 60)\n"
+    "  --mxcsr N --x87-control N     the floating-point state set before the plug-in is loaded,\n"
+    "                                as a host may leave it; reported as kept or changed at the end\n"
     "Prints 'message: TEXT' for every message box, 'result: R selector S', 'block: ...'\n"
     "and 'progress: ...'. Exit status 0 success, 1 non-zero result, 2 usage, 3 file.\n";
 
@@ -56,6 +59,7 @@ struct Options {
   long memory = host::defaultMemoryLimit;
   bool dialog = false, pluginBlock = false, repeat = false;
   long abortAfter = -1, timeout = 60, selector = 0;
+  std::optional<long> mxcsr, x87Control;
 };
 
 const char* const fieldOptions[8] = {"--s1", "--s2", "--s3", "--texture-type", "--scaling", "--relief", "--invert", "--light"};
@@ -92,6 +96,9 @@ bool parse(int argc, char** argv, Options& options) {
       if (!number(options.abortAfter)) return false;
     } else if (argument == "--timeout") {
       if (!number(options.timeout)) return false;
+    } else if (argument == "--mxcsr" || argument == "--x87-control") {
+      if (!number(value)) return false;
+      (argument == "--mxcsr" ? options.mxcsr : options.x87Control) = value;
     } else if (argument == "--script" && hasValue) {
       options.script = argv[++i];
     } else if (argument == "--dialog") {
@@ -217,6 +224,13 @@ int run(EntryPoint entry, const Options& options) {
   return exitSuccess;
 }
 
+// Whether the processor's control settings are still the host's own; the
+// status flags may have changed on the way.
+void reportFloatingPointState(const FloatingPointState& hostState) {
+  const bool kept = FloatingPointState::current().controls() == hostState.controls();
+  std::printf("floating point: %s\n", kept ? "kept" : "changed");
+}
+
 int runWinhost(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "help") == 0) return runHelpCommand(argc - 2, argv + 2);
   Options options;
@@ -231,6 +245,10 @@ int runWinhost(int argc, char** argv) {
     return exitUsage;
   }
   CreateThread(nullptr, 0, watchdog, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(options.timeout)), 0, nullptr);
+  FloatingPointState hostState = FloatingPointState::current();
+  if (options.mxcsr) hostState.sse = static_cast<std::uint32_t>(*options.mxcsr);
+  if (options.x87Control) hostState.x87 = static_cast<std::uint16_t>(*options.x87Control);
+  hostState.install();
 
   HMODULE plugin = LoadLibraryA(options.plugin.c_str());
   if (plugin == nullptr) {
@@ -263,6 +281,7 @@ int runWinhost(int argc, char** argv) {
     status = result == 0 ? exitSuccess : exitResult;
   }
   if (unfinishedSteps() > 0) std::printf("winhost: %d script steps were not carried out\n", unfinishedSteps());
+  reportFloatingPointState(hostState);
   stopDriving();
   std::fflush(stdout);
   return status;

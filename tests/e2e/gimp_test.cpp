@@ -11,7 +11,7 @@
 #include <map>
 
 #include "core/effect.h"
-#include "core/native_exports.h"
+#include "plugin/native_exports.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/registration.h"
 

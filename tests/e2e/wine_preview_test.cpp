@@ -16,21 +16,6 @@ namespace {
 constexpr int kReducedView = 407, kSourceView = 408, kResultView = 409, kPreviewButton = 412, kCancel = 2;
 constexpr std::uint8_t kViewBackground = 128;  // the grey stock brush
 
-struct Region {
-  int left = -1, top = -1, width = 0, height = 0;
-};
-
-// `image` cut to `region`.
-Pixels cut(const Pixels& image, const Region& region) {
-  Pixels part(region.width, region.height, image.channels);
-  for (int y = 0; y < region.height; ++y) {
-    for (int x = 0; x < region.width; ++x) {
-      for (int c = 0; c < image.channels; ++c) part.at(x, y, c) = image.at(region.left + x, region.top + y, c);
-    }
-  }
-  return part;
-}
-
 // `image` cut to `region`, widened to three channels as the screen shows it.
 Pixels screenPixels(const Pixels& image, const Region& region) {
   const Pixels part = cut(image, region);
@@ -42,30 +27,6 @@ Pixels screenPixels(const Pixels& image, const Region& region) {
   }
   return shown;
 }
-
-// The sample photograph (or its grey version, or a part of it), as PNG for
-// tessary and as PPM or PGM for winhost.
-struct Photograph {
-  ScratchDirectory dir;
-  Pixels pixels;
-  std::string png, netpbm;
-  explicit Photograph(int planes, const Region* part = nullptr) : pixels(readPng(SAMPLE_PHOTOGRAPH)) {
-    if (part != nullptr) pixels = cut(pixels, *part);
-    if (planes == 1) pixels = greyOf(pixels);
-    png = dir.path("photo.png");
-    netpbm = dir.path(planes == 1 ? "photo.pgm" : "photo.ppm");
-    writePng(png, pixels);
-    writeNetpbm(netpbm, pixels);
-  }
-  // Independent of the plug-ins' own reduction: a plain average.
-  static Pixels greyOf(const Pixels& rgb) {
-    Pixels grey(rgb.width, rgb.height, 1);
-    for (int y = 0; y < rgb.height; ++y) {
-      for (int x = 0; x < rgb.width; ++x) grey.at(x, y, 0) = (rgb.at(x, y, 0) + rgb.at(x, y, 1) + rgb.at(x, y, 2)) / 3;
-    }
-    return grey;
-  }
-};
 
 // Where `block` (3 channels, as the screen shows pixels) lies in `image`
 // (1 or 3 channels); left -1 when nowhere.

@@ -132,4 +132,31 @@ HostOptions valueOptions(const NativePlugin& plugin, const EffectValues& values)
   return options;
 }
 
+Pixels cut(const Pixels& image, const Region& region) {
+  Pixels part(region.width, region.height, image.channels);
+  for (int y = 0; y < region.height; ++y) {
+    for (int x = 0; x < region.width; ++x) {
+      for (int c = 0; c < image.channels; ++c) part.at(x, y, c) = image.at(region.left + x, region.top + y, c);
+    }
+  }
+  return part;
+}
+
+Photograph::Photograph(int planes, const Region* part) : pixels(readPng(SAMPLE_PHOTOGRAPH)) {
+  if (part != nullptr) pixels = cut(pixels, *part);
+  if (planes == 1) pixels = greyOf(pixels);
+  png = dir.path("photo.png");
+  netpbm = dir.path(planes == 1 ? "photo.pgm" : "photo.ppm");
+  writePng(png, pixels);
+  writeNetpbm(netpbm, pixels);
+}
+
+Pixels Photograph::greyOf(const Pixels& rgb) {
+  Pixels grey(rgb.width, rgb.height, 1);
+  for (int y = 0; y < rgb.height; ++y) {
+    for (int x = 0; x < rgb.width; ++x) grey.at(x, y, 0) = (rgb.at(x, y, 0) + rgb.at(x, y, 1) + rgb.at(x, y, 2)) / 3;
+  }
+  return grey;
+}
+
 }  // namespace tessary::e2e

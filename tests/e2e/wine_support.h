@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/native_exports.h"
+#include "plugin/native_exports.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace tessary::e2e {
@@ -77,5 +77,24 @@ struct HostOptions {
   std::vector<std::string> native, windows;
 };
 HostOptions valueOptions(const NativePlugin& plugin, const EffectValues& values);
+
+// A rectangle of a picture; left -1 when it lies nowhere.
+struct Region {
+  int left = -1, top = -1, width = 0, height = 0;
+};
+
+// `image` cut to `region`.
+Pixels cut(const Pixels& image, const Region& region);
+
+// The sample photograph (or its grey version, or a part of it), as PNG for
+// tessary and as PPM or PGM for winhost.
+struct Photograph {
+  ScratchDirectory dir;
+  Pixels pixels;
+  std::string png, netpbm;
+  explicit Photograph(int planes, const Region* part = nullptr);
+  // Independent of the plug-ins' own reduction: a plain average.
+  static Pixels greyOf(const Pixels& rgb);
+};
 
 }  // namespace tessary::e2e

@@ -9,6 +9,7 @@
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/registration.h"
 #include "tests/e2e/wine_support.h"
+#include "tests/harness/hostile_floating_point.h"
 
 namespace tessary::e2e {
 namespace {
@@ -262,6 +263,41 @@ TEST(WinePixels, TheWindowsAndNativeBuildsGiveTheSameImage) {
         const Pixels nativeOut = readPng(dir.path("native.png"));
         const Pixels windowsOut = readNetpbm(dir.path("windows.pnm"));
         EXPECT_EQ(nativeOut, windowsOut);
+      }
+    }
+  }
+}
+
+// A host may leave the processor rounding another way with denormals
+// flushed, or the x87 unit at reduced precision, before it even loads the
+// plug-in: each DLL still gives the native build's pixels and leaves the
+// host's state as it found it.
+TEST(WinePixels, AHostsFloatingPointStateChangesNoPixel) {
+  const Region part{130, 80, 200, 150};
+  for (int planes : {1, 3}) {
+    const Photograph photograph(planes, &part);
+    for (const BothBuilds& plugin : pluginsInBothBuilds()) {
+      const std::string& name = plugin.name;
+      const NativePlugin library(plugin.library);
+      ASSERT_TRUE(library.opened()) << plugin.library;
+      const HostOptions defaults = valueOptions(library, defaultValues(library.constants()));
+      std::vector<std::string> nativeArguments = {tessary, "apply", name, photograph.png, photograph.dir.path("native.png")};
+      nativeArguments.insert(nativeArguments.end(), defaults.native.begin(), defaults.native.end());
+      const std::string directory = plugin.library.substr(0, plugin.library.rfind('/'));
+      const CommandResult nativeRun = runCommand(nativeArguments, {"TESSARY_PLUGIN_PATH=" + directory});
+      ASSERT_EQ(nativeRun.status, 0) << name << ": " << nativeRun.err;
+      const Pixels expected = readPng(photograph.dir.path("native.png"));
+      for (const testing::HostileFloatingPoint& hostile : testing::hostileFloatingPointStates()) {
+        SCOPED_TRACE(name + " planes " + std::to_string(planes) + " under " + hostile.name);
+        const std::string windows = photograph.dir.path("windows.pnm");
+        std::vector<std::string> arguments = {plugin.dll, "run", photograph.netpbm, windows,
+                                              "--mxcsr", std::to_string(hostile.state.sse),
+                                              "--x87-control", std::to_string(hostile.state.x87)};
+        arguments.insert(arguments.end(), defaults.windows.begin(), defaults.windows.end());
+        const WinhostResult run = winhostRun(arguments);
+        ASSERT_EQ(run.status, 0) << run.transcript();
+        EXPECT_TRUE(run.has("floating point: kept")) << run.transcript();
+        EXPECT_EQ(readNetpbm(windows), expected);
       }
     }
   }

@@ -88,7 +88,7 @@ void installTextureControls() { ui::setTextureControlsDialog(showTextureControls
 
 }  // namespace tessary
 
-extern "C" INT_PTR CALLBACK TextureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK tessary::textureControlsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   using namespace tessary;
   switch (message) {
     case WM_INITDIALOG:

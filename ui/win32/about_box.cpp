@@ -79,7 +79,7 @@ int runAbout(platform::WindowHandle parent) {
 
 }  // namespace tessary::ui
 
-extern "C" INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK tessary::ui::aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   using namespace tessary::ui;
   switch (message) {
     case WM_INITDIALOG:

@@ -83,7 +83,7 @@ void paintLogo(HWND dialog, int id, HBITMAP bitmap) {
 
 }  // namespace tessary::ui
 
-extern "C" LRESULT CALLBACK DrawBMPProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK tessary::ui::bitmapControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
       ValidateRect(window, nullptr);  // the dialog draws the logo

@@ -1,5 +1,7 @@
-// The dialog and window procedures a plug-in exports under these exact names
-// (the Windows build only). Each lives in the file of its dialog or control.
+// The dialog and window procedures of the Windows build. The plug-in exports
+// each under its exact name, holding the standard floating-point state around
+// the body declared below; Windows is always handed the exported one, so a
+// state the host changes while a dialog is open never reaches the pixels.
 #pragma once
 
 #include <windows.h>
@@ -14,3 +16,14 @@ LRESULT CALLBACK ProxyPictWndProc(HWND window, UINT message, WPARAM wParam, LPAR
 LRESULT CALLBACK BeforePictWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // source view
 LRESULT CALLBACK AfterPictWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);   // result view
 }
+
+// The bodies, each in the file of its dialog or control.
+namespace tessary::ui {
+INT_PTR CALLBACK effectSettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK saveSettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK aboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK bitmapControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK reducedViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK sourceViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK resultViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+}  // namespace tessary::ui

@@ -302,7 +302,7 @@ bool command(HWND dialog, int id, int notification) {
 
 }  // namespace tessary::ui
 
-extern "C" INT_PTR CALLBACK DoParameters(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK tessary::ui::effectSettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   using namespace tessary::ui;
   switch (message) {
     case WM_INITDIALOG:

@@ -250,7 +250,7 @@ void setUpViewsThrough(int view) {
 
 using tessary::ui::views;
 
-extern "C" LRESULT CALLBACK ProxyPictWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK tessary::ui::reducedViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     tessary::ui::paintWith(window, [window](HDC dc) { tessary::ui::paintReduced(window, dc); });
     return 0;
@@ -263,7 +263,7 @@ extern "C" LRESULT CALLBACK ProxyPictWndProc(HWND window, UINT message, WPARAM w
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-extern "C" LRESULT CALLBACK BeforePictWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK tessary::ui::sourceViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     tessary::ui::paintWith(window, [](HDC dc) { tessary::ui::paintSource(dc); });
     return 0;
@@ -275,7 +275,7 @@ extern "C" LRESULT CALLBACK BeforePictWndProc(HWND window, UINT message, WPARAM 
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-extern "C" LRESULT CALLBACK AfterPictWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK tessary::ui::resultViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     tessary::ui::paintWith(window, [](HDC dc) { tessary::ui::paintResult(dc); });
     return 0;

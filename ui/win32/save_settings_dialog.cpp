@@ -53,7 +53,7 @@ int runSaveSettings(HWND owner, SaveSettingsRequest& request) {
 
 }  // namespace tessary::ui
 
-extern "C" INT_PTR CALLBACK DoSettings(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK tessary::ui::saveSettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   using namespace tessary;
   using namespace tessary::ui;
   auto* request = reinterpret_cast<SaveSettingsRequest*>(GetWindowLongPtrA(dialog, DWLP_USER));

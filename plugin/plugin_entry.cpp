@@ -1,9 +1,13 @@
-// The library entry and the exported ENTRYPOINT1 of one plug-in, compiled
-// into each plug-in with TESSARY_EFFECT naming its effect.
+// What makes one plug-in: the exported ENTRYPOINT1 and, in the Windows build,
+// the library entry that hands the dispatcher its dialogs and texture
+// controls. Compiled into each plug-in with TESSARY_EFFECT naming its effect.
+// Every call a host makes runs in the standard floating-point state and
+// leaves the host's own state as it found it.
 #include <cstdint>
 
 #include "core/dispatcher.h"
 #include "core/filter_record.h"
+#include "plugin/floating_point.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -13,11 +17,10 @@
 #if defined(TESSARY_TEXTURE_FAMILY)
 #include "texture/win32/texture_dialog.h"
 #endif
-#include "ui/win32/dialog_seam.h"
 #define TESSARY_EXPORT
 #else
-#include "core/native_exports.h"
 #include "platform/platform.h"
+#include "plugin/native_exports.h"
 #define TESSARY_EXPORT __attribute__((visibility("default")))
 #endif
 
@@ -28,6 +31,7 @@ extern const Effect TESSARY_EFFECT;
 extern "C" TESSARY_EXPORT void TESSARY_CDECL ENTRYPOINT1(std::int16_t selector, void* record, std::intptr_t* data,
                                                          std::int16_t* result) {
   (void)data;
+  const tessary::ScopedFloatingPointState standard;
   tessary::dispatch(tessary::TESSARY_EFFECT, selector, record, result);
 }
 
