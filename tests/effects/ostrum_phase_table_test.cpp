@@ -1,12 +1,16 @@
 // Ostrum's phase tables against the extended-precision formula that defines
-// them, on every ramp length the effect can be given and for every slope.
+// them, on every ramp length the effect can be given and for every slope,
+// and under every floating-point state a host may leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include "effects/ostrum/phase_table.h"
+#include "plugin/floating_point.h"
+#include "tests/harness/hostile_floating_point.h"
 
 namespace tessary {
 namespace {
@@ -18,6 +22,7 @@ constexpr long double pi = 3.141592653589793238462643383279502884L;
 constexpr int shortestRamp = 256, longestRamp = 65535;
 
 TEST(OstrumPhaseTable, EqualsTheExtendedPrecisionFormulaOnEveryRamp) {
+  const ScopedFloatingPointState standard;
   long double slopeAngle[phaseTableEntries] = {};  // atan(-1 / d)
   for (int d = -255; d <= 255; ++d) {
     if (d != 0) slopeAngle[d + 255] = std::atan(-1.0L / d);
@@ -49,6 +54,23 @@ TEST(OstrumPhaseTable, EqualsTheExtendedPrecisionFormulaOnEveryRamp) {
   }
   EXPECT_GT(exactLandings, 0);
   EXPECT_GT(shortLandings, 0);
+}
+
+TEST(OstrumPhaseTable, NoFloatingPointStateChangesAnEntry) {
+  std::int16_t expected[phaseTableEntries], table[phaseTableEntries];
+  for (const testing::HostileFloatingPoint& hostile : testing::hostileFloatingPointStates()) {
+    for (int n = shortestRamp; n <= longestRamp; ++n) {
+      {
+        const ScopedFloatingPointState standard;
+        makePhaseTable(n, expected);
+      }
+      {
+        const ScopedFloatingPointState state(hostile.state);
+        makePhaseTable(n, table);
+      }
+      ASSERT_TRUE(std::equal(table, table + phaseTableEntries, expected)) << hostile.name << ", n " << n;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The turn at an outline point, for every pair of vectors an outline can
-// run along between the points it compares, against the turn in extended
-// precision.
+// run along between the points it compares: against the turn in extended
+// precision, and under every floating-point state a host may leave behind.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "effects/shapes/turn_angle.h"
+#include "plugin/floating_point.h"
+#include "tests/harness/hostile_floating_point.h"
 
 namespace tessary {
 namespace {
@@ -87,6 +89,7 @@ TEST(TurnAngle, EveryTurnLiesFarFromAWholeDegree) {
   // degree nearer 0; every other turn lies at least 1e-3 degrees off a whole
   // degree. A math library's last bits move a turn by about 1e-13 degrees,
   // so every library truncates every turn alike.
+  const ScopedFloatingPointState standard;
   int eighthTurns = 0;
   for (const Turn& turn : reachableTurns()) {
     const long double offWhole = std::fabs(turn.degrees - std::round(turn.degrees));
@@ -106,6 +109,24 @@ TEST(TurnAngle, EveryTurnLiesFarFromAWholeDegree) {
     ASSERT_EQ(turn.of(), wrapped(static_cast<int>(turn.degrees))) << turn;
   }
   EXPECT_GT(eighthTurns, 0);
+}
+
+TEST(TurnAngle, NoFloatingPointStateChangesATurn) {
+  const std::vector<Turn> turns = reachableTurns();
+  std::vector<int> expected(turns.size()), degrees(turns.size());
+  {
+    const ScopedFloatingPointState standard;
+    for (std::size_t i = 0; i < turns.size(); ++i) expected[i] = turns[i].of();
+  }
+  for (const testing::HostileFloatingPoint& hostile : testing::hostileFloatingPointStates()) {
+    {
+      const ScopedFloatingPointState state(hostile.state);
+      for (std::size_t i = 0; i < turns.size(); ++i) degrees[i] = turns[i].of();
+    }
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+      ASSERT_EQ(degrees[i], expected[i]) << hostile.name << ", " << turns[i];
+    }
+  }
 }
 
 }  // namespace
