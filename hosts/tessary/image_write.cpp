@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "hosts/tessary/terminal.h"
 #include "hosts/tessary/vips_support.h"
@@ -58,6 +59,18 @@ void attachMetadata(VipsImage* out, const Metadata& metadata, bool grey) {
   if (metadata.orientation > 0) vips_image_set_int(out, VIPS_META_ORIENTATION, metadata.orientation);
 }
 
+// Why writing failed: the system's reason where the library passes one on
+// (so a full disk says so), else what the library said last.
+std::string writeFailure() {
+  constexpr std::string_view systemError = "unix error: ";
+  const std::string text = vips_error_buffer();
+  const std::size_t at = text.find(systemError);
+  if (at == std::string::npos) return libraryError();
+  vips_error_clear();
+  const std::size_t start = at + systemError.size();
+  return text.substr(start, text.find('\n', start) - start);
+}
+
 }  // namespace
 
 bool writeImage(int descriptor, const WriteOptions& options, const ImageInfo& info, const RowFill& fill,
@@ -89,7 +102,7 @@ bool writeImage(int descriptor, const WriteOptions& options, const ImageInfo& in
   }
   Owned<VipsTarget> target(vips_target_new_to_descriptor(descriptor));
   if (target.get() == nullptr || vips_image_write_to_target(out.get(), suffix.c_str(), target.get(), nullptr) != 0) {
-    reason = supply.failure.empty() ? libraryError() : supply.failure;
+    reason = supply.failure.empty() ? writeFailure() : supply.failure;
     vips_error_clear();
     return false;
   }

@@ -46,6 +46,66 @@ void writeTo(int descriptor, const std::string& path, const WriteOptions& option
   if (!writeImage(descriptor, options, info, fill, reason)) throw cannotWrite(path, reason);
 }
 
+// The file an output is written into before it takes its name. Where the
+// file system allows, it has no name at all until it is complete, so a run
+// killed half way leaves nothing behind; elsewhere it is a named temporary
+// file beside the output. Whatever was not given its name is discarded.
+class PendingFile {
+ public:
+  // `path` names the output in messages.
+  PendingFile(const std::string& folder, const std::string& path) : folder_(folder), path_(path) {
+    descriptor_ = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (descriptor_ >= 0 && access(linkSource().c_str(), F_OK) == 0) return;
+    if (descriptor_ >= 0) close(descriptor_);  // it could never be given a name
+    name_ = folder + "/.tessary-XXXXXX";
+    descriptor_ = mkstemp(name_.data());
+    if (descriptor_ < 0) throw cannotWrite(path, std::strerror(errno));
+  }
+  ~PendingFile() {
+    if (descriptor_ >= 0) close(descriptor_);
+    if (!name_.empty()) unlink(name_.c_str());
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  int descriptor() const { return descriptor_; }
+
+  // Gives the complete file the name `target`, replacing what had it in one step.
+  void moveTo(const std::string& target) {
+    if (name_.empty()) {
+      if (linkat(AT_FDCWD, linkSource().c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+      if (errno != EEXIST) throw cannotWrite(path_, std::strerror(errno));
+      nameInFolder();  // a link cannot replace a file: a named one is renamed over it
+    }
+    const bool closed = close(descriptor_) == 0;
+    const int closeError = errno;
+    descriptor_ = -1;
+    if (!closed) throw cannotWrite(path_, std::strerror(closeError));
+    if (std::rename(name_.c_str(), target.c_str()) != 0) throw cannotWrite(path_, std::strerror(errno));
+    name_.clear();
+  }
+
+ private:
+  std::string linkSource() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+
+  // Links the unnamed file under a temporary name no other file has.
+  void nameInFolder() {
+    const std::string stem = folder_ + "/.tessary-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = stem + std::to_string(attempt);
+      if (linkat(AT_FDCWD, linkSource().c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = name;
+        return;
+      }
+      if (errno != EEXIST) throw cannotWrite(path_, std::strerror(errno));
+    }
+  }
+
+  std::string folder_, path_;
+  int descriptor_ = -1;
+  std::string name_;  // the file's temporary name, "" while it has none
+};
+
 // Throws when `folder` cannot take the output `path`.
 void folderProblem(const std::string& folder, const std::string& path) {
   struct stat status {};
@@ -84,28 +144,11 @@ void saveImage(const std::string& path, const WriteOptions& options, const Image
     close(descriptor);
     return;
   }
-  std::string temporary = folderOf(target) + "/.tessary-XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) throw cannotWrite(path, std::strerror(errno));
-  fchmod(descriptor, exists ? existing.st_mode & 07777 : newFileMode());
-  try {
-    writeTo(descriptor, path, options, info, fill);
-  } catch (...) {
-    close(descriptor);
-    std::remove(temporary.c_str());
-    throw;
-  }
-  const bool closed = close(descriptor) == 0;
-  const int error = errno;
-  if (interrupted()) {
-    std::remove(temporary.c_str());
-    throw Failure(exitStopped, "stopped");
-  }
-  if (!closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int renameError = closed ? errno : error;
-    std::remove(temporary.c_str());
-    throw cannotWrite(path, std::strerror(renameError));
-  }
+  PendingFile pending(folderOf(target), path);
+  fchmod(pending.descriptor(), exists ? existing.st_mode & 07777 : newFileMode());
+  writeTo(pending.descriptor(), path, options, info, fill);
+  if (interrupted()) throw Failure(exitStopped, "stopped");
+  pending.moveTo(target);
 }
 
 }  // namespace tessary::cli

@@ -16,8 +16,9 @@ void checkOutputPath(const std::string& path);
 void checkOutputFolder(const std::string& folder);
 
 // Writes the image `fill` produces to `path` ("-": standard output). A
-// regular file is written to a temporary file beside it and renamed into
-// place only when complete; a pipe or FIFO is written directly. Throws an
+// regular file is written to an unnamed file in its folder (a temporary
+// file beside it where the file system has no unnamed ones) and takes its
+// name only when complete; a pipe or FIFO is written directly. Throws an
 // image-file Failure, or a stopped one after Ctrl-C.
 void saveImage(const std::string& path, const WriteOptions& options, const ImageInfo& info, const RowFill& fill);
 void saveImage(const std::string& path, const WriteOptions& options, const Image& image);

@@ -1,5 +1,6 @@
 #include "hosts/tessary/spilled_rows.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,10 +66,15 @@ bool SpilledRows::claimSlot(int y) {
 }
 
 bool SpilledRows::openFile() {
-  std::string path = temporaryFolder() + "/tessary-rows-XXXXXX";
+  // Without a name the file is gone with the descriptor, however the run
+  // ends; where the file system cannot make one so, the name goes at once.
+  const std::string folder = temporaryFolder();
+  file_ = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (file_ >= 0) return true;
+  std::string path = folder + "/tessary-rows-XXXXXX";
   file_ = mkstemp(path.data());
   if (file_ < 0) return fileFailure("create");
-  unlink(path.c_str());  // gone with the descriptor, however the run ends
+  unlink(path.c_str());
   return true;
 }
 

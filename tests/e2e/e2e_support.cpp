@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,12 +20,16 @@ extern char** environ;
 
 namespace tessary::e2e {
 
-CommandResult runCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                         int interruptAfterMs) {
-  ScratchDirectory capture;
-  const std::string outPath = capture.path("out"), errPath = capture.path("err");
+namespace {
+
+// Starts `arguments` with `environment` added, its output and errors into
+// the files named, its input empty; in a process group of its own when
+// asked, so that it can be killed with the processes it starts.
+pid_t startProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& outPath, const std::string& errPath, bool ownGroup = false) {
   const pid_t child = fork();
   if (child == 0) {
+    if (ownGroup) setpgid(0, 0);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int none = open("/dev/null", O_RDONLY);
@@ -37,6 +43,17 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::v
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (ownGroup && child > 0) setpgid(child, child);  // in both processes: the group exists whichever goes on first
+  return child;
+}
+
+}  // namespace
+
+CommandResult runCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                         int interruptAfterMs) {
+  ScratchDirectory capture;
+  const std::string outPath = capture.path("out"), errPath = capture.path("err");
+  const pid_t child = startProgram(arguments, environment, outPath, errPath);
   if (interruptAfterMs >= 0) {
     usleep(static_cast<useconds_t>(interruptAfterMs) * 1000);
     kill(child, SIGINT);
@@ -48,6 +65,28 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::v
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
+}
+
+StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+  // The processes the program starts come to this one when it dies, so
+  // that killAll can wait for them too.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  pid_ = startProgram(arguments, environment, "/dev/null", "/dev/null", true);
+  if (pid_ < 0) throw std::runtime_error("cannot start " + arguments.at(0));
+}
+
+StartedProgram::~StartedProgram() { killAll(); }
+
+bool StartedProgram::running() {
+  if (!ended_ && waitpid(pid_, nullptr, WNOHANG) == pid_) ended_ = true;
+  return !ended_;
+}
+
+void StartedProgram::killAll() {
+  if (running()) kill(-pid_, SIGKILL);
+  while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+  }
+  ended_ = true;
 }
 
 ScratchDirectory::ScratchDirectory() {

@@ -20,6 +20,24 @@ struct CommandResult {
 CommandResult runCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                          int interruptAfterMs = -1);
 
+// A program running beside the test, its output and errors discarded, in a
+// process group of its own: killed with every process it started, at the
+// latest when the test ends.
+class StartedProgram {
+ public:
+  explicit StartedProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  bool running();
+  // SIGKILL to the whole group; returns once each of its processes has ended.
+  void killAll();
+
+ private:
+  int pid_;
+  bool ended_ = false;
+};
+
 // A fresh directory, removed with everything in it at the end of the test.
 class ScratchDirectory {
  public:
