@@ -51,8 +51,9 @@ using WindowHandle = void*;
 
 // ---- Files --------------------------------------------------------------------
 using FileHandle = void*;
-// create replaces any file of that name; createNew fails when one exists.
-enum class FileMode { read, readWrite, create, createNew };
+// create replaces any file of that name; createNew fails when one exists;
+// readWriteCreate opens the file or makes an empty one, never truncating.
+enum class FileMode { read, readWrite, create, createNew, readWriteCreate };
 FileHandle openFile(const char* path, FileMode mode);  // null on failure
 void closeFile(FileHandle file);
 bool readFile(FileHandle file, void* buffer, std::uint32_t bytes);   // all or false
@@ -60,6 +61,17 @@ bool writeFile(FileHandle file, const void* buffer, std::uint32_t bytes);
 bool seekFile(FileHandle file, std::uint32_t offset);
 std::int64_t fileSize(FileHandle file);  // -1 on failure
 bool deleteFile(const char* path);
+
+// Advisory locks over a whole open file, honoured by every program that
+// takes them: many holders of a shared lock, or one of an exclusive lock.
+// Closing the file gives its lock up.
+enum class FileLock { shared, exclusive };
+bool tryLockFile(FileHandle file, FileLock kind);  // one attempt, no waiting
+void unlockFile(FileHandle file);
+// Whether `path` still names the file that `file` has open (it may have
+// been deleted or replaced since it was opened).
+bool isFileAt(FileHandle file, const char* path);
+void sleepMilliseconds(std::uint32_t ms);
 
 // ---- Time -----------------------------------------------------------------------
 std::uint32_t milliseconds();  // a monotonic millisecond counter

@@ -77,7 +77,7 @@ int openPluginSettingsAt(const std::string& path) {
 
 void closePluginSettings() {
   if (!openedSettings.isOpen()) return;
-  if (openedSettings.writeBack() != 0) showError(errorSettingsFileUpdate);
+  if (const int problem = openedSettings.writeBack()) showError(problem);
   openedSettings.close();
 }
 

@@ -34,8 +34,8 @@ std::string defaultsSettingName();
 int openPluginSettings();
 // The same with the file's path given.
 int openPluginSettingsAt(const std::string& path);
-// Writes the block back if it was opened (message 306 on failure) and
-// forgets it.
+// Writes the dialog's changes back if the block was opened (message 306 on
+// failure, 307 when a name found no free entry) and forgets the block.
 void closePluginSettings();
 
 }  // namespace tessary

@@ -1,5 +1,7 @@
 #include "ui/settings_file.h"
 
+#include <array>
+
 #include "core/errors.h"
 #include "core/little_endian.h"
 #include "platform/platform.h"
@@ -10,13 +12,50 @@ namespace {
 using platform::FileHandle;
 using Header = std::array<std::uint8_t, headerBytes>;
 
-// Closes the file however the function that opened it leaves.
-struct OpenedFile {
-  FileHandle handle;
-  explicit OpenedFile(FileHandle h) : handle(h) {}
-  ~OpenedFile() { platform::closeFile(handle); }
-  OpenedFile(const OpenedFile&) = delete;
-  OpenedFile& operator=(const OpenedFile&) = delete;
+constexpr std::uint32_t lockPollMilliseconds = 10;
+
+// The file open and locked for one reading or change; leaving the scope
+// unlocks and closes it.
+class LockedFile {
+ public:
+  LockedFile() = default;
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  ~LockedFile() { release(); }
+
+  // Opens `path` and takes the lock, waiting at most lockWaitMilliseconds;
+  // false when the file cannot be opened or the lock is not had in time.
+  bool take(const std::string& path, platform::FileMode mode, platform::FileLock kind) {
+    const std::uint32_t start = platform::milliseconds();
+    // More than the bound on the counter: its start may have been read late
+    // within a millisecond.
+    auto waited = [&] { return platform::milliseconds() - start > lockWaitMilliseconds; };
+    for (;;) {
+      file_ = platform::openFile(path.c_str(), mode);
+      if (file_ == nullptr) return false;
+      bool locked = platform::tryLockFile(file_, kind);
+      while (!locked && !waited()) {
+        platform::sleepMilliseconds(lockPollMilliseconds);
+        locked = platform::tryLockFile(file_, kind);
+      }
+      // The holder before us may have deleted the file (a too-short one is
+      // deleted under the lock): then the path names a new file, or none.
+      if (locked && platform::isFileAt(file_, path.c_str())) return true;
+      release();
+      if (waited()) return false;
+    }
+  }
+  FileHandle handle() const { return file_; }
+
+ private:
+  void release() {
+    if (file_ == nullptr) return;
+    platform::unlockFile(file_);
+    platform::closeFile(file_);
+    file_ = nullptr;
+  }
+
+  FileHandle file_ = nullptr;
 };
 
 std::int32_t indexAt(const Header& header, int effectNumber) {
@@ -54,58 +93,68 @@ bool readAt(FileHandle file, std::uint32_t offset, void* bytes, std::uint32_t si
 }  // namespace
 
 int SettingsFile::open(const std::string& path, const SettingsBlock& fresh, OpenMode mode) {
+  return openLocked(path, fresh, mode == OpenMode::readOnly ? Access::read : Access::writeOrAdd, nullptr);
+}
+
+int SettingsFile::change(const std::string& path, const SettingsBlock& fresh, const BlockChange& change) {
+  return openLocked(path, fresh, Access::writeOrAdd, &change);
+}
+
+void SettingsFile::close() {
+  block_.reset();
+  kept_.clear();
+}
+
+int SettingsFile::openLocked(const std::string& path, const SettingsBlock& fresh, Access access,
+                             const BlockChange* change) {
   close();
   path_ = path;
   index_ = -1;
   blockIsNew_ = false;
   const int effectNumber = fresh.owner().effectNumber;
   if (effectNumber < 1 || effectNumber > headerSlots) return errorSettingsFileAccess;
-  FileHandle file = platform::openFile(path.c_str(), mode == OpenMode::readOnly ? platform::FileMode::read
-                                                                                 : platform::FileMode::readWrite);
-  if (file == nullptr) return mode == OpenMode::readOnly ? errorSettingsFileAccess : create(fresh);
-  int result = 0;
-  bool tooShort = false;
-  {
-    OpenedFile opened(file);
-    const std::int64_t size = platform::fileSize(file);
-    tooShort = size >= 0 && size < headerBytes;
-    result = size < 0 || tooShort ? errorSettingsFileAccess : readOrAppend(file, fresh, mode);
+  const platform::FileMode mode = access == Access::read           ? platform::FileMode::read
+                                  : access == Access::writeInPlace ? platform::FileMode::readWrite
+                                                                   : platform::FileMode::readWriteCreate;
+  LockedFile file;
+  if (!file.take(path, mode, access == Access::read ? platform::FileLock::shared : platform::FileLock::exclusive)) {
+    return errorSettingsFileAccess;
   }
-  if (tooShort && mode == OpenMode::readWrite) platform::deleteFile(path.c_str());
+  int result = load(file.handle(), fresh, access);
+  if (result == 0 && change != nullptr && (*change)(*block_) &&
+      !writeAt(file.handle(), blockOffset(index_), block_->bytes().data(), blockBytes)) {
+    result = errorSettingsFileUpdate;
+  }
+  if (result != 0) close();
   return result;
 }
 
-int SettingsFile::create(const SettingsBlock& fresh) {
-  FileHandle file = platform::openFile(path_.c_str(), platform::FileMode::createNew);
-  if (file == nullptr) return errorSettingsFileAccess;
-  Header header{};
-  putLe32(header.data(), fileVersion);
-  for (int n = 1; n <= headerSlots; ++n) setIndex(header, n, -1);
-  setIndex(header, fresh.owner().effectNumber, 0);
-  const bool written = platform::writeFile(file, header.data(), headerBytes) &&
-                       platform::writeFile(file, fresh.bytes().data(), blockBytes);
-  platform::closeFile(file);
-  if (!written) {
-    platform::deleteFile(path_.c_str());
+int SettingsFile::load(void* file, const SettingsBlock& fresh, Access access) {
+  const std::int64_t size = platform::fileSize(file);
+  if (size < 0) return errorSettingsFileAccess;
+  // An empty file is one just created here or by another program that has
+  // not written it yet (it writes only under the lock).
+  if (size == 0 && access == Access::writeOrAdd) return create(file, fresh);
+  if (size == 0 && access == Access::read) {
+    block_ = fresh;
+    blockIsNew_ = true;
+    return 0;
+  }
+  if (size < headerBytes) {
+    if (access == Access::writeOrAdd) platform::deleteFile(path_.c_str());  // still under the lock
     return errorSettingsFileAccess;
   }
-  block_ = fresh;
-  index_ = 0;
-  blockIsNew_ = true;
-  return 0;
-}
-
-int SettingsFile::readOrAppend(void* file, const SettingsBlock& fresh, OpenMode mode) {
   Header header{};
   if (!readAt(file, 0, header.data(), headerBytes)) return errorSettingsFileAccess;
   if (static_cast<std::int32_t>(getLe32(header.data())) != fileVersion) return errorSettingsFileVersion;
   const int count = blockCount(header);
-  if (count < 0 || platform::fileSize(file) < static_cast<std::int64_t>(blockOffset(count))) return errorSettingsFileAccess;
+  if (count < 0 || size < static_cast<std::int64_t>(blockOffset(count))) return errorSettingsFileAccess;
   const int effectNumber = fresh.owner().effectNumber;
   const std::int32_t index = indexAt(header, effectNumber);
 
   if (index == -1) {
-    if (mode == OpenMode::readWrite) {
+    if (access == Access::writeInPlace) return errorSettingsFileAccess;
+    if (access == Access::writeOrAdd) {
       // The block goes in first: a failure leaves the header as it was, never
       // pointing past the end of the file. Bytes after the last complete
       // block (a failed append) are overwritten.
@@ -130,21 +179,56 @@ int SettingsFile::readOrAppend(void* file, const SettingsBlock& fresh, OpenMode 
   return 0;
 }
 
-int SettingsFile::writeBack() const {
-  if (!block_ || index_ < 0) return errorSettingsFileUpdate;
-  FileHandle file = platform::openFile(path_.c_str(), platform::FileMode::readWrite);
-  if (file == nullptr) return errorSettingsFileUpdate;
-  OpenedFile opened(file);
-  const std::uint32_t offset = blockOffset(index_);
-  // The slot must still hold this plug-in's block: the file may have been
-  // replaced while the dialog was open.
-  std::uint8_t owner[2] = {};
-  if (platform::fileSize(file) < static_cast<std::int64_t>(offset) + blockBytes || !readAt(file, offset, owner, 2) ||
-      static_cast<std::int16_t>(getLe16(owner)) != block_->effectNumber() ||
-      !writeAt(file, offset, block_->bytes().data(), blockBytes)) {
-    return errorSettingsFileUpdate;
+int SettingsFile::create(void* file, const SettingsBlock& fresh) {
+  Header header{};
+  putLe32(header.data(), fileVersion);
+  for (int n = 1; n <= headerSlots; ++n) setIndex(header, n, -1);
+  setIndex(header, fresh.owner().effectNumber, 0);
+  if (!writeAt(file, 0, header.data(), headerBytes) || !platform::writeFile(file, fresh.bytes().data(), blockBytes)) {
+    platform::deleteFile(path_.c_str());  // still under the lock: no one sees the partial file
+    return errorSettingsFileAccess;
   }
+  block_ = fresh;
+  index_ = 0;
+  blockIsNew_ = true;
   return 0;
+}
+
+int SettingsFile::save(std::string_view selected, const LiveValues& values) {
+  const int problem = block_->save(selected, values);
+  if (problem == 0) kept_.push_back({std::string(selected), values});
+  return problem;
+}
+
+int SettingsFile::saveAs(std::string_view name, const LiveValues& values) {
+  const int slot = block_->saveAs(name, values);
+  if (slot >= 0) kept_.push_back({std::string(name), values});
+  return slot;
+}
+
+bool SettingsFile::remove(std::string_view name) {
+  const bool removed = block_->remove(name);
+  if (removed) kept_.push_back({std::string(name), std::nullopt});
+  return removed;
+}
+
+int SettingsFile::writeBack() {
+  if (!block_) return errorSettingsFileUpdate;
+  const std::vector<KeptChange> kept = std::move(kept_);
+  bool leftOut = false;
+  const BlockChange replay = [&](SettingsBlock& stored) {
+    for (const KeptChange& change : kept) {
+      if (!change.values) {
+        stored.remove(change.name);
+      } else if (stored.saveAs(change.name, *change.values) < 0) {
+        leftOut = true;
+      }
+    }
+    return !kept.empty();
+  };
+  const SettingsBlock mine = *block_;
+  if (openLocked(path_, mine, Access::writeInPlace, &replay) != 0) return errorSettingsFileUpdate;
+  return leftOut ? errorSettingsFull : 0;
 }
 
 }  // namespace tessary::settings

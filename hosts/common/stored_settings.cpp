@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "core/error_messages.h"
 
@@ -38,6 +39,49 @@ settings::SettingsBlock freshSettingsBlock(const PluginLibrary& plugin) {
 }
 
 std::string defaultsSettingName(const PluginLibrary& plugin) { return plugin.string(defaultsNameString); }
+
+std::string createSettingsFolder(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return error ? "cannot create " + folder.string() + ": " + error.message() : "";
+}
+
+int readStoredBlock(const std::string& path, settings::SettingsBlock& block) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return 0;
+  settings::SettingsFile file;
+  const int result = file.open(path, block, settings::OpenMode::readOnly);
+  if (result == 0) block = file.block();
+  return result;
+}
+
+int saveStoredSetting(const PluginLibrary& plugin, const std::string& path, const std::string& name,
+                      const LiveValues& values, bool replace, SaveOutcome& outcome) {
+  settings::SettingsFile file;
+  return file.change(path, freshSettingsBlock(plugin), [&](settings::SettingsBlock& block) {
+    const bool exists = block.find(name) >= 0;
+    outcome = exists ? (replace ? SaveOutcome::replaced : SaveOutcome::nameTaken)
+                     : (block.isFull() ? SaveOutcome::full : SaveOutcome::saved);
+    if (outcome == SaveOutcome::nameTaken || outcome == SaveOutcome::full) return false;
+    block.saveAs(name, values);
+    return true;
+  });
+}
+
+int removeStoredSetting(const PluginLibrary& plugin, const std::string& path, const std::string& name, bool& removed) {
+  removed = false;
+  // A name that is not stored is looked for under the shared lock alone:
+  // removing it never creates the file or the plug-in's block.
+  settings::SettingsBlock stored = freshSettingsBlock(plugin);
+  if (const int result = readStoredBlock(path, stored)) return result;
+  if (stored.find(name) < 0) return 0;
+  settings::SettingsFile file;
+  return file.change(path, freshSettingsBlock(plugin), [&](settings::SettingsBlock& block) {
+    removed = block.remove(name);
+    return removed;
+  });
+}
 
 std::string settingsMessage(const PluginLibrary& plugin, int code) {
   const ErrorMessage* message = errorMessageOf(code);

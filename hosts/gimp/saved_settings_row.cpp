@@ -1,6 +1,5 @@
 #include "hosts/gimp/saved_settings_row.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -46,32 +45,18 @@ bool ask(Row* row, unsigned id, const std::string& name) {
   return yes;
 }
 
+// Shows the plug-in's message for a failure of the file; whether all went well.
+bool succeeded(Row* row, int result) {
+  if (result != 0) tell(row, host::settingsMessage(row->plugin, result) + "\n(" + row->path + ")");
+  return result == 0;
+}
+
 // The plug-in's block as stored, without writing anything; an absent file
 // gives the defaults entry alone.
 std::optional<settings::SettingsBlock> storedBlock(Row* row) {
-  std::error_code error;
-  if (!std::filesystem::exists(row->path, error)) return host::freshSettingsBlock(row->plugin);
-  settings::SettingsFile file;
-  if (const int result = file.open(row->path, host::freshSettingsBlock(row->plugin), settings::OpenMode::readOnly)) {
-    tell(row, host::settingsMessage(row->plugin, result) + "\n(" + row->path + ")");
-    return std::nullopt;
-  }
-  return file.block();
-}
-
-// Opens the file for a change, creating its folder and file as needed.
-bool openForChange(Row* row, settings::SettingsFile& file) {
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(row->path).parent_path(), error);
-  const int result = file.open(row->path, host::freshSettingsBlock(row->plugin), settings::OpenMode::readWrite);
-  if (result != 0) tell(row, host::settingsMessage(row->plugin, result) + "\n(" + row->path + ")");
-  return result == 0;
-}
-
-bool writeBack(Row* row, const settings::SettingsFile& file) {
-  const int result = file.writeBack();
-  if (result != 0) tell(row, host::settingsMessage(row->plugin, result) + "\n(" + row->path + ")");
-  return result == 0;
+  settings::SettingsBlock block = host::freshSettingsBlock(row->plugin);
+  if (!succeeded(row, host::readStoredBlock(row->path, block))) return std::nullopt;
+  return block;
 }
 
 std::string chosenName(Row* row) {
@@ -135,14 +120,18 @@ void onSave(GtkButton*, Row* row) {
   if (const int problem = settings::settingNameProblem(*name, host::defaultsSettingName(row->plugin))) {
     return tell(row, host::settingsMessage(row->plugin, problem));
   }
-  settings::SettingsFile file;
-  if (!openForChange(row, file)) return;
-  settings::SettingsBlock& block = file.block();
-  const bool exists = block.find(*name) >= 0;
+  const std::optional<settings::SettingsBlock> block = storedBlock(row);
+  if (!block) return;
+  const bool exists = block->find(*name) >= 0;
   if (exists && !ask(row, replaceQuestionString, *name)) return;
-  if (!exists && block.isFull()) return tell(row, host::settingsMessage(row->plugin, errorSettingsFull));
-  block.saveAs(*name, host::liveValuesOf(row->values));
-  if (writeBack(row, file)) fillNames(row, *name);
+  if (const std::string problem = host::createSettingsFolder(row->path); !problem.empty()) return tell(row, problem);
+  // Saved on the file as it is inside the lock: the same name saved by
+  // another program meanwhile is replaced, as the user agreed for this one.
+  host::SaveOutcome outcome;
+  const LiveValues values = host::liveValuesOf(row->values);
+  if (!succeeded(row, host::saveStoredSetting(row->plugin, row->path, *name, values, true, outcome))) return;
+  if (outcome == host::SaveOutcome::full) return tell(row, host::settingsMessage(row->plugin, errorSettingsFull));
+  fillNames(row, *name);
 }
 
 void onRemove(GtkButton*, Row* row) {
@@ -152,9 +141,8 @@ void onRemove(GtkButton*, Row* row) {
     return tell(row, host::settingsMessage(row->plugin, errorDefaultsReadOnly));
   }
   if (!ask(row, removeQuestionString, name)) return;
-  settings::SettingsFile file;
-  if (!openForChange(row, file)) return;
-  if (file.block().remove(name) && writeBack(row, file)) fillNames(row);
+  bool removed = false;
+  if (succeeded(row, host::removeStoredSetting(row->plugin, row->path, name, removed))) fillNames(row);
 }
 
 void forget(gpointer row, GClosure*) { delete static_cast<Row*>(row); }

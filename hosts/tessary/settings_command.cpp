@@ -2,7 +2,6 @@
 // the named settings the plug-ins keep in their collection's file.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/errors.h"
 #include "hosts/tessary/apply_options.h"
@@ -101,18 +100,17 @@ ExitStatus saveSetting(const host::PluginLibrary& plugin, const std::vector<std:
   checkValues(plugin, parameters);
 
   const std::string path = settingsFilePath(plugin);
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  if (error) throw usageError("cannot create " + std::filesystem::path(path).parent_path().string() + ": " + error.message());
-  settings::SettingsFile file;
-  openStoredSettings(plugin, path, file);
-  settings::SettingsBlock& block = file.block();
-  const bool exists = block.find(name) >= 0;
-  if (exists && !replace) throw usageError("a setting named '" + name + "' exists; add --replace to replace it");
-  if (!exists && block.isFull()) throw settingsFailure(plugin, errorSettingsFull);
-  block.saveAs(name, liveValuesOf(parameters));
-  if (const int result = file.writeBack()) throw settingsFailure(plugin, result, path);
-  std::printf("%s '%s' in %s\n", exists ? "Replaced" : "Saved", name.c_str(), path.c_str());
+  if (const std::string problem = host::createSettingsFolder(path); !problem.empty()) throw usageError(problem);
+  host::SaveOutcome outcome;
+  if (const int result = host::saveStoredSetting(plugin, path, name, liveValuesOf(parameters), replace, outcome)) {
+    throw settingsFailure(plugin, result, path);
+  }
+  if (outcome == host::SaveOutcome::nameTaken) {
+    throw usageError("a setting named '" + name + "' exists; add --replace to replace it");
+  }
+  if (outcome == host::SaveOutcome::full) throw settingsFailure(plugin, errorSettingsFull);
+  const char* done = outcome == host::SaveOutcome::replaced ? "Replaced" : "Saved";
+  std::printf("%s '%s' in %s\n", done, name.c_str(), path.c_str());
   return exitSuccess;
 }
 
@@ -121,11 +119,11 @@ ExitStatus removeSetting(const host::PluginLibrary& plugin, const std::vector<st
   const std::string& name = arguments[0];
   if (settings::isDefaultsName(name, host::defaultsSettingName(plugin))) throw settingsFailure(plugin, errorDefaultsReadOnly);
   const std::string path = settingsFilePath(plugin);
-  storedEntryNamed(plugin, readStoredSettings(plugin, path), name);
-  settings::SettingsFile file;
-  openStoredSettings(plugin, path, file);
-  if (!file.block().remove(name)) storedEntryNamed(plugin, file.block(), name);  // changed meanwhile: report it
-  if (const int result = file.writeBack()) throw settingsFailure(plugin, result, path);
+  bool removed = false;
+  if (const int result = host::removeStoredSetting(plugin, path, name, removed)) {
+    throw settingsFailure(plugin, result, path);
+  }
+  if (!removed) throw noStoredEntry(plugin, path, name);
   std::printf("Removed '%s' from %s\n", name.c_str(), path.c_str());
   return exitSuccess;
 }

@@ -1,7 +1,5 @@
 #include "hosts/tessary/stored_settings.h"
 
-#include <filesystem>
-
 #include "core/errors.h"
 
 namespace tessary::cli {
@@ -11,6 +9,10 @@ std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "'" : ", '") + name + "'";
   return text;
+}
+
+Failure noEntryIn(const host::PluginLibrary& plugin, const settings::SettingsBlock& block, const std::string& name) {
+  return usageError(plugin.name() + " has no stored setting '" + name + "' (it has " + joined(block.names()) + ")");
 }
 
 }  // namespace
@@ -33,24 +35,19 @@ Failure settingsFailure(const host::PluginLibrary& plugin, int code, const std::
 }
 
 settings::SettingsBlock readStoredSettings(const host::PluginLibrary& plugin, const std::string& path) {
-  const settings::SettingsBlock fresh = host::freshSettingsBlock(plugin);
-  std::error_code error;
-  if (!std::filesystem::exists(path, error) && !error) return fresh;
-  settings::SettingsFile file;
-  const int result = file.open(path, fresh, settings::OpenMode::readOnly);
-  if (result != 0) throw settingsFailure(plugin, result, path);
-  return file.block();
-}
-
-void openStoredSettings(const host::PluginLibrary& plugin, const std::string& path, settings::SettingsFile& file) {
-  const int result = file.open(path, host::freshSettingsBlock(plugin), settings::OpenMode::readWrite);
-  if (result != 0) throw settingsFailure(plugin, result, path);
+  settings::SettingsBlock block = host::freshSettingsBlock(plugin);
+  if (const int result = host::readStoredBlock(path, block)) throw settingsFailure(plugin, result, path);
+  return block;
 }
 
 int storedEntryNamed(const host::PluginLibrary& plugin, const settings::SettingsBlock& block, const std::string& name) {
   const int slot = block.find(name);
-  if (slot < 0) throw usageError(plugin.name() + " has no stored setting '" + name + "' (it has " + joined(block.names()) + ")");
+  if (slot < 0) throw noEntryIn(plugin, block, name);
   return slot;
+}
+
+Failure noStoredEntry(const host::PluginLibrary& plugin, const std::string& path, const std::string& name) {
+  return noEntryIn(plugin, readStoredSettings(plugin, path), name);
 }
 
 void applyStoredSetting(const host::PluginLibrary& plugin, const std::string& name, EffectParameters& parameters) {

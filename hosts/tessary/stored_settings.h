@@ -1,7 +1,7 @@
 // tessary's side of a collection's stored-settings file, the same file the
-// Windows plug-ins keep beside themselves: where it lives, opening a
-// plug-in's block, and moving an entry's values to and from a run's
-// parameter block.
+// Windows plug-ins keep beside themselves: where it lives, reading a
+// plug-in's block, its failures as tessary reports them, and moving an
+// entry's values to and from a run's parameter block.
 #pragma once
 
 #include <string>
@@ -24,9 +24,6 @@ std::string settingsFilePath(const host::PluginLibrary& plugin);
 // or block gives the defaults entry alone. Throws a usage Failure printing
 // the plug-in's own message (322, 304).
 settings::SettingsBlock readStoredSettings(const host::PluginLibrary& plugin, const std::string& path);
-// Opens the plug-in's block for changing it, creating the file or adding
-// the block as the plug-in itself does; the same failures.
-void openStoredSettings(const host::PluginLibrary& plugin, const std::string& path, settings::SettingsFile& file);
 
 // A usage Failure printing the plug-in's message for error `code`, and the
 // file it concerns when one is given.
@@ -35,6 +32,8 @@ Failure settingsFailure(const host::PluginLibrary& plugin, int code, const std::
 // The slot of the used entry named exactly `name`; throws a usage Failure
 // naming the entries there are when there is none.
 int storedEntryNamed(const host::PluginLibrary& plugin, const settings::SettingsBlock& block, const std::string& name);
+// That Failure, for the block as stored in `path`.
+Failure noStoredEntry(const host::PluginLibrary& plugin, const std::string& path, const std::string& name);
 
 using host::liveValuesOf;
 using host::storeIntoParameters;

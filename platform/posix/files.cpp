@@ -1,4 +1,10 @@
-// Files and time on the C library.
+// Files and time on the C library; whole-file locks with flock.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -6,7 +12,23 @@
 
 namespace tessary::platform {
 
+namespace {
+
+int descriptorOf(FileHandle file) { return fileno(static_cast<std::FILE*>(file)); }
+
+// stdio has no mode that creates a missing file without truncating one.
+std::FILE* openOrCreate(const char* path) {
+  const int descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* stream = fdopen(descriptor, "r+b");
+  if (stream == nullptr) close(descriptor);
+  return stream;
+}
+
+}  // namespace
+
 FileHandle openFile(const char* path, FileMode mode) {
+  if (mode == FileMode::readWriteCreate) return openOrCreate(path);
   const char* how = mode == FileMode::read        ? "rb"
                     : mode == FileMode::readWrite ? "r+b"
                     : mode == FileMode::create    ? "w+b"
@@ -43,6 +65,29 @@ std::int64_t fileSize(FileHandle file) {
 }
 
 bool deleteFile(const char* path) { return std::remove(path) == 0; }
+
+bool tryLockFile(FileHandle file, FileLock kind) {
+  const int operation = (kind == FileLock::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int result;
+  do {
+    result = flock(descriptorOf(file), operation);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+void unlockFile(FileHandle file) { flock(descriptorOf(file), LOCK_UN); }
+
+bool isFileAt(FileHandle file, const char* path) {
+  struct stat opened {}, named {};
+  return fstat(descriptorOf(file), &opened) == 0 && stat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+void sleepMilliseconds(std::uint32_t ms) {
+  timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
 
 std::uint32_t milliseconds() {
   timespec now{};

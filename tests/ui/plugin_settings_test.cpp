@@ -28,6 +28,7 @@ const Effect welmor = pluginLike("welmor");    // texture only; number 15
 
 const char* const message304 = "An error occurred while trying to access and initialize the Stored Settings file.";
 const char* const message306 = "An error occurred while trying to update the Stored Settings file.";
+const char* const message307 = "There is no more space to save any new settings. Remove any existing settings to free space.";
 const char* const message322 =
     "The settings file (.set extension) is an old version. Please delete this file and then run the effect once again.";
 
@@ -121,7 +122,7 @@ TEST_F(PluginSettings, CancelAfterSaveAsKeepsTheNewEntry) {
     live.sliderValue1 = 9;
     live.sliderValue2 = 11;
     live.sliderValue3 = 13;
-    ASSERT_EQ(pluginSettings().block().saveAs("Strong", live), 1);
+    ASSERT_EQ(pluginSettings().saveAs("Strong", live), 1);
     closePluginSettings();  // Cancel closes the dialog like Apply does
   }
   Plugin plugin(mirvel);
@@ -161,6 +162,23 @@ TEST_F(PluginSettings, WriteBackNeverOverwritesAnotherPluginsBlock) {
   closePluginSettings();
   EXPECT_EQ(plugin.host.messages, std::vector<std::string>{message306});
   EXPECT_EQ(readBytes(path), other);
+}
+
+TEST_F(PluginSettings, ClosingKeepsAnotherProgramsSavesAndTellsOfANameThatFoundNoRoom) {
+  Plugin plugin(dovrak);
+  ASSERT_EQ(openPluginSettingsAt(path), 0);
+  live.sliderValue1 = 12;
+  ASSERT_EQ(pluginSettings().saveAs("Mine", live), 1);
+  // Meanwhile another program fills every free entry of dovrak's block.
+  Bytes full = readBytes(path);
+  for (int k = 1; k < 26; ++k) {
+    putLe16At(full, entryAt(0, k), 1);
+    full[entryAt(0, k) + 2] = static_cast<std::uint8_t>('A' + k);
+  }
+  writeBytes(path, full);
+  closePluginSettings();
+  EXPECT_EQ(plugin.host.messages, std::vector<std::string>{message307});
+  EXPECT_EQ(readBytes(path), full);
 }
 
 TEST_F(PluginSettings, TextureDefaultsFormTheDefaultsEntryOfTheTextureFamily) {

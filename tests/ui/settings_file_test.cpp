@@ -97,7 +97,7 @@ TEST_F(SettingsFileOnDisk, WriteBackTouchesOnlyItsOwnBlock) {
   LiveValues mine{};
   mine.sliderValue1 = 12;
   mine.sliderValue2 = 3;
-  ASSERT_EQ(file.block().saveAs("Mine", mine), 1);
+  ASSERT_EQ(file.saveAs("Mine", mine), 1);
   ASSERT_EQ(file.writeBack(), 0);
 
   Bytes expected = original;

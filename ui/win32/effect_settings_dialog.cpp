@@ -210,7 +210,7 @@ void loadSavedEntry(HWND dialog) {
 
 void save(HWND dialog) {
   std::string name;
-  const int problem = selectedText(dialog, savedSettingsList, name) ? pluginSettings().block().save(name, live)
+  const int problem = selectedText(dialog, savedSettingsList, name) ? pluginSettings().save(name, live)
                                                                      : int{errorSettingsFileUpdate};
   if (problem != 0) showError(problem);
   state.buttons.entryStored();
@@ -218,7 +218,7 @@ void save(HWND dialog) {
 }
 
 void saveAs(HWND dialog) {
-  settings::SettingsBlock& block = pluginSettings().block();
+  const settings::SettingsBlock& block = pluginSettings().block();
   if (block.isFull()) {
     showError(errorSettingsFull);
     return;
@@ -228,7 +228,7 @@ void saveAs(HWND dialog) {
   request.defaultsName = defaultsSettingName();
   const int answer = runSaveSettings(dialog, request);
   if (answer == -1) showError(errorDialog);
-  if (answer == 0 && block.saveAs(request.name, live) >= 0) {
+  if (answer == 0 && pluginSettings().saveAs(request.name, live) >= 0) {
     listSavedNames(dialog);
     selectName(dialog, request.name);
     noteSelection(dialog);
@@ -245,7 +245,7 @@ void remove(HWND dialog) {
     return;
   }
   if (!askYesNo(dialog, question)) return;
-  pluginSettings().block().remove(name);
+  pluginSettings().remove(name);
   listSavedNames(dialog);
   SendDlgItemMessageA(dialog, savedSettingsList, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   noteSelection(dialog);
