@@ -2,7 +2,7 @@
 #   make demo   every finished effect on the bundled sample image
 #   make test   every test of both builds
 #   make bench  the benchmarks (not part of the tests)
-#   make fuzz   the TIFF reader's fuzz target for a minute (part of make test)
+#   make fuzz   the fuzz targets for a minute (part of make test)
 #   make windows / windows64   the 32-bit product DLLs / the 64-bit test DLLs
 #   make install  tessary, the effect libraries and the GIMP plug-in (as root)
 #   make release   the Windows zip and the Linux tarball in build/release/
@@ -67,9 +67,12 @@ windows64:
 	$(CMAKE_WINDOWS64)
 	cmake --build build/win64 -j $(JOBS)
 
-# The TIFF reader under libFuzzer for a minute, seeded with the texture fixtures.
+# Under libFuzzer for half a minute each: the TIFF reader, seeded with the
+# texture fixtures, and the stored-settings file, seeded with files of both
+# collections (an input taking seconds is a lock never given back).
 fuzz:
 	cmake -S tests/fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus
-	build/fuzz/tiff_reader_fuzz build/fuzz/corpus tests/fixtures/texture -max_total_time=60 -timeout=30 -artifact_prefix=build/fuzz/ -print_final_stats=1
+	mkdir -p build/fuzz/corpus build/fuzz/settings_corpus
+	build/fuzz/tiff_reader_fuzz build/fuzz/corpus tests/fixtures/texture -max_total_time=30 -timeout=30 -artifact_prefix=build/fuzz/ -print_final_stats=1
+	build/fuzz/settings_file_fuzz build/fuzz/settings_corpus tests/fixtures/settings -max_total_time=30 -timeout=4 -artifact_prefix=build/fuzz/settings- -print_final_stats=1
