@@ -110,7 +110,7 @@ int loadFile() {
   if (engine.image == nullptr) return errorMemory;
   engine.imageRows = rowTable(engine.image, blockBytes(engine.image), engine.size.height);
   if (engine.imageRows == nullptr) return errorMemory;
-  return readTiffRows(readFromFile, engine.file, storeRow, nullptr, nullptr) == tiffOk ? 0 : errorTextureRead;
+  return readTiffRows(readFromFile, engine.file, *engine.description, storeRow, nullptr, nullptr) == tiffOk ? 0 : errorTextureRead;
 }
 
 // A side of the scaled texture: scaling x size / 100, one less when that is

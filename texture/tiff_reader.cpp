@@ -161,11 +161,18 @@ int readTiffInfo(TiffRead read, void* handle, TiffDescription& description) {
   return error;
 }
 
-int readTiffRows(TiffRead read, void* handle, TiffRowSink sink, void* context, TiffProgress progress) {
+int readTiffRows(TiffRead read, void* handle, const TiffDescription& described, TiffRowSink sink, void* context,
+                 TiffProgress progress) {
   TiffFile file(read, handle);
   TiffLayout layout;
   int error = readTiffLayout(file, layout);
-  if (error == tiffOk) error = readRows(file, layout, sink, context, progress);
+  if (error == tiffOk) {
+    TiffDescription now;
+    describe(layout, now);
+    const bool same = now.width == described.width && now.height == described.height &&
+                      now.pixelKind == described.pixelKind && now.bitsPerPixel == described.bitsPerPixel;
+    error = same ? readRows(file, layout, sink, context, progress) : int{tiffBadStructure};
+  }
   releaseTiffLayout(layout);
   return error;
 }

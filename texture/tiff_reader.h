@@ -32,7 +32,10 @@ using TiffProgress = int (*)(std::int32_t done, std::int32_t total);
 
 // First pass: the header and the directories.
 int readTiffInfo(TiffRead read, void* handle, TiffDescription& description);
-// Second pass: the directories again, then every row in order.
-int readTiffRows(TiffRead read, void* handle, TiffRowSink sink, void* context, TiffProgress progress);
+// Second pass: the directories again, then every row in order. A file that
+// no longer has the size and pixel form the first pass described (it was
+// changed in between) gives tiffBadStructure before any row.
+int readTiffRows(TiffRead read, void* handle, const TiffDescription& described, TiffRowSink sink, void* context,
+                 TiffProgress progress);
 
 }  // namespace tessary

@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Images of more than 16 million pixels are skipped: decoding them would
   // only test the fuzzer's memory limit.
   if (static_cast<std::int64_t>(description.width) * description.height > (1 << 24)) return 0;
-  tessary::readTiffRows(readBytes, &file, touchRow, &description, nullptr);
+  tessary::readTiffRows(readBytes, &file, description, touchRow, &description, nullptr);
   return 0;
 }

@@ -53,7 +53,9 @@ int readAll(const std::vector<std::uint8_t>& bytes, Collected& collected) {
   Memory memory{&bytes};
   int error = readTiffInfo(readMemory, &memory, collected.description);
   collecting = &collected;
-  if (error == tiffOk) error = readTiffRows(readMemory, &memory, collectRow, &collected, stopWhenAsked);
+  if (error == tiffOk) {
+    error = readTiffRows(readMemory, &memory, collected.description, collectRow, &collected, stopWhenAsked);
+  }
   collecting = nullptr;
   return error;
 }
@@ -183,7 +185,7 @@ TEST(TiffReader, ProgressCanStopTheReadAndTheSinkCanRefuseARow) {
 
   Memory memory{&bytes};
   auto refuse = [](void*, std::int32_t row, const std::uint8_t*) { return row == 5 ? 77 : 0; };
-  EXPECT_EQ(readTiffRows(readMemory, &memory, refuse, nullptr, nullptr), 77);
+  EXPECT_EQ(readTiffRows(readMemory, &memory, collected.description, refuse, nullptr, nullptr), 77);
 }
 
 // A grey image of `width` x 1 whose one strip holds `data`.
@@ -507,6 +509,33 @@ TEST(TiffReader, EveryAllocationFailureEndsInOutOfMemoryAndFreesAll) {
       ASSERT_EQ(result, tiffOutOfMemory) << file << ", allocation " << n;
     }
     EXPECT_GT(n, 5) << file;
+  }
+}
+
+// A file rewritten between the two passes (another program saving it) is
+// refused before any row is handed out, whatever changed of its form.
+TEST(TiffReader, AFileChangedBetweenThePassesIsRefusedBeforeAnyRow) {
+  const std::vector<std::uint8_t> first = oneStrip(1, 8, std::vector<std::uint8_t>(16, 9), 8, 2);
+  struct Case {
+    const char* change;
+    std::vector<std::uint8_t> second;
+    int error;
+  };
+  const Case cases[] = {
+      {"unchanged", first, tiffOk},
+      {"other pixels", oneStrip(1, 8, std::vector<std::uint8_t>(16, 200), 8, 2), tiffOk},
+      {"narrower", oneStrip(1, 4, std::vector<std::uint8_t>(8, 9), 8, 2), tiffBadStructure},
+      {"shorter", oneStrip(1, 8, std::vector<std::uint8_t>(8, 9), 8, 1), tiffBadStructure},
+      {"fewer bits", oneStrip(1, 8, std::vector<std::uint8_t>(2, 9), 1, 2), tiffBadStructure},
+  };
+  for (const Case& c : cases) {
+    Collected collected;
+    Memory memory{&first};
+    ASSERT_EQ(readTiffInfo(readMemory, &memory, collected.description), tiffOk);
+    memory.bytes = &c.second;
+    EXPECT_EQ(readTiffRows(readMemory, &memory, collected.description, collectRow, &collected, nullptr), c.error)
+        << c.change;
+    EXPECT_EQ(collected.rows.size(), c.error == tiffOk ? 2u : 0u) << c.change;
   }
 }
 
