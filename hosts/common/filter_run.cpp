@@ -3,9 +3,10 @@
 namespace tessary::host {
 namespace {
 
-// The callbacks of the run in progress; the plug-in's abortProc and
-// progressProc take no context.
-const RunCallbacks* currentCallbacks = nullptr;
+// The callbacks of the run in progress on this thread; the plug-in's
+// abortProc and progressProc take no context, and a host may run several
+// effects at once on threads of its own.
+thread_local const RunCallbacks* currentCallbacks = nullptr;
 
 std::int32_t TESSARY_CDECL abortProc() {
   return currentCallbacks->aborted != nullptr && currentCallbacks->aborted(currentCallbacks->context) ? 1 : 0;
@@ -113,13 +114,15 @@ class Run {
 }  // namespace
 
 RunOutcome runFilter(EntryPoint entry, RowServer& rows, const RunSettings& settings, const RunCallbacks& callbacks) {
+  // A callback may itself run another effect on this thread.
+  const RunCallbacks* outer = currentCallbacks;
   currentCallbacks = &callbacks;
   Run run(entry, rows, settings);
   if ((!settings.withDialog || run.call(selectorParameters)) && run.call(selectorPrepare)) {
     if (run.call(selectorStart)) run.runRows();
     run.call(selectorFinish);
   }
-  currentCallbacks = nullptr;
+  currentCallbacks = outer;
   return run.finish();
 }
 

@@ -22,6 +22,11 @@ std::string executableDirectory() {
 
 bool fileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
+std::string& hostDirectory() {
+  static std::string directory;  // empty: the executable's
+  return directory;
+}
+
 constexpr const char* libraryPrefix = "lib";
 constexpr const char* librarySuffix = ".so";
 
@@ -44,10 +49,12 @@ std::vector<std::string> pluginDirectories() {
       start = end + 1;
     }
   }
-  directories.push_back(executableDirectory() + "/../lib");
+  directories.push_back((hostDirectory().empty() ? executableDirectory() : hostDirectory()) + "/../lib");
   directories.push_back(TESSARY_INSTALLED_PLUGIN_DIR);
   return directories;
 }
+
+void setHostDirectory(const std::string& directory) { hostDirectory() = directory; }
 
 std::vector<std::string> availablePlugins() {
   std::set<std::string> names;

@@ -55,9 +55,12 @@ class PluginLibrary {
 };
 
 // The directories searched, in order: each entry of TESSARY_PLUGIN_PATH,
-// then ../lib beside the executable (its resolved path), then the folder
-// make install fills.
+// then ../lib beside the host (the executable's resolved path, or the
+// folder setHostDirectory names), then the folder make install fills.
 std::vector<std::string> pluginDirectories();
+// The folder ../lib is looked for beside, for a host that is itself a
+// library loaded by some other program (the Python module).
+void setHostDirectory(const std::string& directory);
 // Names of every plug-in found in those directories, sorted, each once.
 std::vector<std::string> availablePlugins();
 // A name a plug-in can have: lower-case letters, digits and '_' only.

@@ -10,6 +10,7 @@
 
 #include "hosts/common/option_values.h"
 #include "hosts/tessary/failure.h"
+#include "hosts/tessary/file_filter.h"
 #include "hosts/tessary/image_file.h"
 #include "hosts/tessary/stored_settings.h"
 
@@ -27,7 +28,7 @@ bool isFlag(const std::string& name) {
 }
 
 // `name`=`value` from one --set argument.
-std::pair<std::string, std::string> parseLabelled(const std::string& text) {
+LabelledValue parseLabelled(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0) throw usageError("--set needs LABEL=VALUE, not '" + text + "'");
   return {text.substr(0, equals), text.substr(equals + 1)};
@@ -59,8 +60,9 @@ std::int16_t inRange(const host::PluginLibrary& plugin, int control, long value,
 }
 
 // The value of control `control` given as text: a number or, for the list
-// control, the text of one of its entries.
-std::int16_t controlValue(const host::PluginLibrary& plugin, int control, const std::string& text) {
+// control, the text of one of its entries; `option` names it in messages.
+std::int16_t controlValue(const host::PluginLibrary& plugin, int control, const std::string& text,
+                          const std::string& option) {
   std::string label = plugin.label(control);
   label.insert(label.begin(), '"');
   label.push_back('"');
@@ -72,7 +74,7 @@ std::int16_t controlValue(const host::PluginLibrary& plugin, int control, const 
     const bool numeric = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
     if (!numeric) throw usageError(plugin.name() + ": " + label + " has no entry '" + text + "' (choices: " + joined(entries) + ")");
   }
-  return inRange(plugin, control, parseNumber(text, "--set " + label, -longest, longest), "--set");
+  return inRange(plugin, control, parseNumber(text, option + " " + label, -longest, longest), option);
 }
 
 // A texture given as a file: a name with a folder or a TIFF extension, or
@@ -103,7 +105,7 @@ void applyTexture(const ApplyOptions& options, const host::PluginLibrary& plugin
       parameters.textureType = static_cast<std::int16_t>(type);
     } else {
       if (options.texture->size() >= sizeof parameters.texturePath) {
-        throw usageError("--texture: the file name is longer than 255 characters");
+        throw usageError(options.optionPrefix + "texture: the file name is longer than 255 characters");
       }
       if (access(options.texture->c_str(), R_OK) != 0) {
         throw Failure(exitImageFile, "cannot read the texture file " + *options.texture + ": " + std::strerror(errno));
@@ -116,7 +118,7 @@ void applyTexture(const ApplyOptions& options, const host::PluginLibrary& plugin
   if (options.scaling) parameters.textureScaling = static_cast<std::int16_t>(*options.scaling);
   if (options.relief) parameters.textureRelief = static_cast<std::int16_t>(*options.relief);
   if (options.light) parameters.lightPosition = static_cast<std::int16_t>(*options.light);
-  if (options.invert) parameters.textureInvert = 1;
+  if (options.invert) parameters.textureInvert = *options.invert ? 1 : 0;
 }
 
 }  // namespace
@@ -137,37 +139,39 @@ long parseNumber(const std::string& text, const std::string& what, long minimum,
 
 bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i, ApplyOptions& options) {
   const std::string& argument = arguments[i];
+  // The option as messages name it.
+  const std::string option = argument.rfind("--", 0) == 0 ? options.optionPrefix + argument.substr(2) : argument;
   auto value = [&]() -> const std::string& {
-    if (i + 1 >= arguments.size()) throw usageError(argument + " needs a value");
+    if (i + 1 >= arguments.size()) throw usageError(option + " needs a value");
     return arguments[++i];
   };
   if (argument == "--s1" || argument == "--s2" || argument == "--s3") {
-    options.sliders[argument[3] - '1'] = parseNumber(value(), argument, -longest, longest);
+    options.sliders[argument[3] - '1'] = parseNumber(value(), option, -longest, longest);
   } else if (argument == "--set") {
     options.labelled.push_back(parseLabelled(value()));
   } else if (argument == "--fg" || argument == "--bg") {
     const std::string& text = value();
     if (!host::parseColour(text, argument == "--fg" ? options.foreground : options.background)) {
-      throw usageError(argument + " needs a colour as RRGGBB, not '" + text + "'");
+      throw usageError(option + " needs a colour as RRGGBB, not '" + text + "'");
     }
   } else if (argument == "--texture") {
     options.texture = value();
   } else if (argument == "--scaling") {
-    options.scaling = parseNumber(value(), argument, scalingMinimum, scalingMaximum);
+    options.scaling = parseNumber(value(), option, scalingMinimum, scalingMaximum);
   } else if (argument == "--relief") {
-    options.relief = parseNumber(value(), argument, 0, reliefMaximum);
+    options.relief = parseNumber(value(), option, 0, reliefMaximum);
   } else if (argument == "--light") {
-    options.light = parseNumber(value(), argument, 0, lightMaximum);
+    options.light = parseNumber(value(), option, 0, lightMaximum);
   } else if (argument == "--invert") {
     options.invert = true;
   } else if (argument == "--rect") {
     const std::string& text = value();
     options.rect = host::parseRect(text);
-    if (!options.rect) throw usageError("--rect needs X,Y,W,H with a width and a height of at least 1, not '" + text + "'");
+    if (!options.rect) throw usageError(option + " needs X,Y,W,H with a width and a height of at least 1, not '" + text + "'");
   } else if (argument == "--grey") {
     options.grey = true;
   } else if (argument == "--memory") {
-    options.memory = parseNumber(value(), argument, 0, 2147483647);
+    options.memory = parseNumber(value(), option, 0, 2147483647);
   } else if (argument == "--setting") {
     options.setting = value();
   } else if (argument.size() > 1 && argument[0] == '-') {
@@ -216,12 +220,7 @@ bool parseBatchOption(const std::vector<std::string>& arguments, std::size_t& i,
   } else if (argument == "-j" || argument == "--jobs") {
     options.jobs = static_cast<int>(parseNumber(value(), argument, 1, 256));
   } else if (argument == "--format") {
-    options.format = lowerCase(value());
-    if (options.format == "jpeg") options.format = "jpg";
-    if (options.format == "tiff") options.format = "tif";
-    if (!isOutputFormat(options.format)) {
-      throw usageError("--format must be one of " + std::string(outputFormats) + ", not '" + options.format + "'");
-    }
+    options.format = outputFormatNamed(value(), argument);
   } else if (argument == "--quality") {
     options.quality = static_cast<int>(parseNumber(value(), argument, 1, 100));
   } else if (argument == "--no-rotate") {
@@ -281,12 +280,13 @@ void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& p
   for (int control = 0; control < 3; ++control) {
     if (!options.sliders[control]) continue;
     if (control >= constants.sliderCount) {
-      throw usageError(plugin.name() + " has " + std::to_string(constants.sliderCount) + " controls; --s" +
-                       std::to_string(control + 1) + " is not one of them");
+      throw usageError(plugin.name() + " has " + std::to_string(constants.sliderCount) + " controls; " +
+                       options.optionPrefix + "s" + std::to_string(control + 1) + " is not one of them");
     }
-    *sliders[control] = inRange(plugin, control, *options.sliders[control], "--s" + std::to_string(control + 1));
+    *sliders[control] =
+        inRange(plugin, control, *options.sliders[control], options.optionPrefix + "s" + std::to_string(control + 1));
   }
-  for (const auto& [label, text] : options.labelled) {
+  for (const auto& [label, text, option] : options.labelled) {
     int control = 0;
     while (control < constants.sliderCount && lowerCase(plugin.label(control)) != lowerCase(label)) ++control;
     if (control == constants.sliderCount) {
@@ -295,7 +295,7 @@ void applyToParameters(const ApplyOptions& options, const host::PluginLibrary& p
       throw usageError(plugin.name() + " has no control '" + label + "'" +
                        (labels.empty() ? std::string(" (it has none)") : " (controls: " + joined(labels) + ")"));
     }
-    *sliders[control] = controlValue(plugin, control, text);
+    *sliders[control] = controlValue(plugin, control, text, option);
   }
   applyTexture(options, plugin, parameters);
 }

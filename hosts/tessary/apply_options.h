@@ -17,6 +17,12 @@ namespace tessary::cli {
 
 using RectOption = host::RectValue;
 
+// A control's value given by its label.
+struct LabelledValue {
+  std::string label, value;
+  std::string option = "--set";  // how it was given, for messages
+};
+
 struct ApplyOptions {
   std::string effect;
   std::vector<std::string> inputs;  // "-" for standard input
@@ -29,16 +35,19 @@ struct ApplyOptions {
   bool rotate = true;                          // --no-rotate keeps the stored orientation
   bool help = false;
   std::optional<long> sliders[3];                            // --s1 --s2 --s3
-  std::vector<std::pair<std::string, std::string>> labelled;  // --set LABEL=VALUE, in order
+  std::vector<LabelledValue> labelled;                         // --set LABEL=VALUE, in order
   std::uint8_t foreground[3] = {0, 0, 0};
   std::uint8_t background[3] = {255, 255, 255};
   std::optional<std::string> texture;  // a texture name or a TIFF file
   std::optional<int> scaling, relief, light;
-  bool invert = false;
+  std::optional<bool> invert;
   std::optional<RectOption> rect;
   bool grey = false;
   std::int32_t memory = host::defaultMemoryLimit;
   std::optional<std::string> setting;  // --setting NAME: start from a stored setting
+  // Put before an option's name in messages: "--s1" here, "s1" where the
+  // options are a Python function's keywords.
+  std::string optionPrefix = "--";
 };
 
 // Each "--option=value" as "--option" "value" (options up to "--" only);
@@ -48,7 +57,8 @@ std::vector<std::string> splitInlineValues(const std::vector<std::string>& argum
 // Parses the arguments after `apply`; throws a usage Failure.
 ApplyOptions parseApplyOptions(const std::vector<std::string>& arguments);
 // Parses the option at arguments[i] into `options`, leaving i on its last
-// argument; false when arguments[i] is not an option.
+// argument; false when arguments[i] is not an option. Messages name the
+// option after options.optionPrefix.
 bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i, ApplyOptions& options);
 
 // Fills `parameters` with the plug-in's defaults, then the stored setting

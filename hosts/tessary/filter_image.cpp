@@ -4,18 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/error_messages.h"
 #include "hosts/tessary/colour_planes.h"
-#include "hosts/tessary/terminal.h"
 
 namespace tessary::cli {
 namespace {
 
-struct RunView {
+// What the plug-in's callbacks reach during one run.
+struct RunContext {
   const host::PluginLibrary& plugin;
-  ProgressBar bar;
-  std::string prefix;       // "tessary: [IMAGE: ]EFFECT: "
+  RunListener& listener;
   std::string textureFile;  // named after the plug-in's messages about it
-  bool showProgress = true;
   bool messageShown = false;
 };
 
@@ -32,20 +31,18 @@ bool isTextureFileMessage(const host::PluginLibrary& plugin, const char* text) {
   return plugin.string(cannotOpen) == text || plugin.string(cannotRead) == text;
 }
 
-void printMessage(const char* text, int, void* context) {
-  auto* view = static_cast<RunView*>(context);
-  view->bar.clear();
-  std::string line = view->prefix + text;
-  if (!view->textureFile.empty() && isTextureFileMessage(view->plugin, text)) line += " (" + view->textureFile + ")";
-  std::fprintf(stderr, "%s\n", line.c_str());
-  view->messageShown = true;
+void passMessage(const char* text, int, void* context) {
+  auto* run = static_cast<RunContext*>(context);
+  std::string line = text;
+  if (!run->textureFile.empty() && isTextureFileMessage(run->plugin, text)) line += " (" + run->textureFile + ")";
+  run->messageShown = true;
+  run->listener.message(line);
 }
 
-bool abortRequested(void*) { return interrupted(); }
+bool abortRequested(void* context) { return static_cast<RunContext*>(context)->listener.stopRequested(); }
 
-void showProgress(std::int32_t done, std::int32_t total, void* context) {
-  auto* view = static_cast<RunView*>(context);
-  if (view->showProgress) view->bar.update(done, total);
+void passProgress(std::int32_t done, std::int32_t total, void* context) {
+  static_cast<RunContext*>(context)->listener.progress(done, total);
 }
 
 // The planes handed to the plug-in. An image without alpha, filtered as it
@@ -91,14 +88,20 @@ FilterRequest filterRequestOf(const ApplyOptions& options) {
   std::copy_n(options.foreground, 3, request.foreground);
   std::copy_n(options.background, 3, request.background);
   request.memory = options.memory;
+  request.optionPrefix = options.optionPrefix;
   return request;
 }
 
-ExitStatus filterRows(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
-                      host::RowServer& rows) {
+RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                    host::RowServer& rows, RunListener& listener) {
   host::RunSettings settings;
   const RectOption whole{0, 0, rows.width, rows.height};
   const RectOption& rect = request.rect ? *request.rect : whole;
+  if (rect.x + rect.width > rows.width || rect.y + rect.height > rows.height) {
+    throw usageError(request.optionPrefix + "rect " + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
+                     std::to_string(rect.width) + "," + std::to_string(rect.height) + " does not lie inside the " +
+                     std::to_string(rows.width) + " x " + std::to_string(rows.height) + " image");
+  }
   settings.filterRect = Rect16{static_cast<std::int16_t>(rect.y), static_cast<std::int16_t>(rect.x),
                                static_cast<std::int16_t>(rect.y + rect.height),
                                static_cast<std::int16_t>(rect.x + rect.width)};
@@ -109,35 +112,82 @@ ExitStatus filterRows(const host::PluginLibrary& plugin, host::ParameterBlock& b
   void* parentWindow = nullptr;  // no windows here
   settings.platformData = &parentWindow;
 
-  RunView view{plugin, ProgressBar(plugin.name()), "tessary: " + (request.label.empty() ? "" : request.label + ": ") + plugin.name() + ": ",
-               textureFileOf(plugin, block.values),
-               request.showProgress};
-  plugin.setMessageHandler(printMessage, &view);
-  const host::RunCallbacks callbacks{abortRequested, showProgress, &view};
+  RunContext run{plugin, listener, textureFileOf(plugin, block.values)};
+  plugin.setMessageHandler(passMessage, &run);
+  const host::RunCallbacks callbacks{abortRequested, passProgress, &run};
   const host::RunOutcome outcome = host::runFilter(plugin.entry(), rows, settings, callbacks);
   plugin.setMessageHandler(nullptr, nullptr);
-  view.bar.clear();
   if (!outcome.rowFailure.empty()) throw Failure(exitImageFile, outcome.rowFailure);
 
-  if (outcome.result != 0 || outcome.badRequest) {
-    // Ctrl-C is reported as such, whatever the plug-in answered to it.
-    const bool stopped = !outcome.badRequest && outcome.result != resultOutOfMemory &&
-                         outcome.result != resultBadMode && interrupted();
-    const std::string reason = stopped ? "stopped" : host::failureReason(outcome, view.messageShown);
-    if (!reason.empty()) std::fprintf(stderr, "%s%s\n", view.prefix.c_str(), reason.c_str());
-    return exitStopped;
+  RunReport report;
+  report.result = outcome.result;
+  report.ok = outcome.result == 0 && !outcome.badRequest;
+  if (!report.ok) {
+    // A stop the host asked for is reported as such, whatever the plug-in answered to it.
+    report.stopped = !outcome.badRequest && outcome.result != resultOutOfMemory && outcome.result != resultBadMode &&
+                     listener.stopRequested();
+    report.reason = report.stopped ? "stopped" : host::failureReason(outcome, run.messageShown);
   }
-  return exitSuccess;
+  return report;
+}
+
+RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                    Image& image, RunListener& listener) {
+  host::Planes source = colourPlanes(image, request.grey);
+  host::Planes destination = source;
+  host::PlanesServer rows(source, destination);
+  const RunReport report = runEffect(plugin, block, request, rows, listener);
+  if (report.ok) takeBack(destination, image);
+  return report;
+}
+
+int messageCode(const host::PluginLibrary& plugin, const std::string& text) {
+  for (const ErrorMessage& message : kErrorMessages) {
+    const std::string shown = plugin.string(message.stringId);
+    // The texture file may be named after it.
+    if (!shown.empty() && (text == shown || text.rfind(shown + " (", 0) == 0)) return message.code;
+  }
+  return 0;
+}
+
+TerminalListener::TerminalListener(const host::PluginLibrary& plugin, const FilterRequest& request)
+    : bar_(plugin.name()),
+      prefix_("tessary: " + (request.label.empty() ? "" : request.label + ": ") + plugin.name() + ": "),
+      showProgress_(request.showProgress) {}
+
+void TerminalListener::message(const std::string& text) {
+  bar_.clear();
+  std::fprintf(stderr, "%s%s\n", prefix_.c_str(), text.c_str());
+}
+
+void TerminalListener::progress(std::int32_t done, std::int32_t total) {
+  if (showProgress_) bar_.update(done, total);
+}
+
+bool TerminalListener::stopRequested() { return interrupted(); }
+
+void TerminalListener::notice(const std::string& about, const std::string& text) {
+  bar_.clear();
+  std::fprintf(stderr, "tessary: %s: %s\n", about.c_str(), text.c_str());
+}
+
+ExitStatus TerminalListener::finish(const RunReport& report) {
+  bar_.clear();
+  if (report.ok) return exitSuccess;
+  if (!report.reason.empty()) std::fprintf(stderr, "%s%s\n", prefix_.c_str(), report.reason.c_str());
+  return exitStopped;
+}
+
+ExitStatus filterRows(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                      host::RowServer& rows) {
+  TerminalListener listener(plugin, request);
+  return listener.finish(runEffect(plugin, block, request, rows, listener));
 }
 
 ExitStatus filterImage(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                        Image& image) {
-  host::Planes source = colourPlanes(image, request.grey);
-  host::Planes destination = source;
-  host::PlanesServer rows(source, destination);
-  const ExitStatus status = filterRows(plugin, block, request, rows);
-  if (status == exitSuccess) takeBack(destination, image);
-  return status;
+  TerminalListener listener(plugin, request);
+  return listener.finish(runEffect(plugin, block, request, image, listener));
 }
 
 }  // namespace tessary::cli

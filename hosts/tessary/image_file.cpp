@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "hosts/tessary/vips_support.h"
 
@@ -17,15 +18,21 @@ std::string libraryError() {
 }
 
 bool startImageLibrary(std::string& reason) {
-  if (VIPS_INIT("tessary") != 0) {
-    reason = libraryError();
-    return false;
-  }
-  // Its warnings repeat what the failure then says.
-  g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const char*, GLogLevelFlags, const char*, void*) {}, nullptr);
-  vips_concurrency_set(1);  // one image at a time; batches run in separate processes
-  vips_cache_set_max(0);    // each image is read and written once
-  return true;
+  // Once in a process, whichever thread comes first; later calls give its answer.
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    if (VIPS_INIT("tessary") != 0) {
+      failure = libraryError();
+      return;
+    }
+    // Its warnings repeat what the failure then says.
+    g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const char*, GLogLevelFlags, const char*, void*) {}, nullptr);
+    vips_concurrency_set(1);  // one image at a time; batches run in separate processes
+    vips_cache_set_max(0);    // each image is read and written once
+  });
+  reason = failure;
+  return failure.empty();
 }
 
 bool isOutputFormat(const std::string& format) {

@@ -55,6 +55,7 @@ struct ReadResult {
 
 struct ReadOptions {
   bool rotate = true;  // turn the pixels upright by the EXIF orientation
+  std::string keepOrientation = "--no-rotate";  // what keeps it as stored, for the notice
 };
 
 // An image file ("-": standard input) read row by row from the top. CMYK

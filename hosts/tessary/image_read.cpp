@@ -144,7 +144,8 @@ ReadResult ImageReader::open(const std::string& path, const ReadOptions& options
     pixels->turned = std::make_unique<TurnedRows>(in->Xsize, in->Ysize, in->Bands, orientation);
     info_.width = pixels->turned->width();
     info_.height = pixels->turned->height();
-    result.notices.push_back("turned upright as its EXIF orientation asks (--no-rotate keeps it as stored)");
+    result.notices.push_back("turned upright as its EXIF orientation asks (" + options.keepOrientation +
+                             " keeps it as stored)");
   }
   const bool swapped = turn && TurnedRows::swapsSides(orientation);
   auto metadata = std::make_shared<Metadata>();

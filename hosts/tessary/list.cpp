@@ -69,16 +69,6 @@ void describeInFull(const host::PluginLibrary& plugin) {
 
 }  // namespace
 
-std::vector<std::string> requirePlugins() {
-  std::vector<std::string> names = host::availablePlugins();
-  if (names.empty()) {
-    std::string searched;
-    for (const std::string& directory : host::pluginDirectories()) searched += (searched.empty() ? "" : ", ") + directory;
-    throw usageError("no effects found (searched " + searched + "; set TESSARY_PLUGIN_PATH)");
-  }
-  return names;
-}
-
 ExitStatus listEffects(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (!argument.empty() && argument[0] == '-') throw usageError("unknown option '" + argument + "' (see 'tessary list --help')");
