@@ -3,6 +3,11 @@ in the command line's words (the control, its range), TypeError for a
 dtype, shape or option of the wrong type, EffectError with the plug-in's
 own message and code, OSError for files; and no input crashes."""
 
+import os
+import subprocess
+import sys
+import textwrap
+
 import numpy
 import pytest
 
@@ -169,6 +174,25 @@ def test_a_missing_texture_file_is_an_os_error(tmp_path):
     missing = tmp_path / "missing.tif"
     with pytest.raises(OSError, match=f"^cannot read the texture file {missing}: No such file or directory$"):
         tessary.apply("welmor", IMAGE, texture=missing)
+
+
+OUT_OF_MEMORY = textwrap.dedent("""
+    import resource, numpy, tessary
+    # 8000 x 8000 grey: the host's two copies take 128 MB, the effect as much again.
+    image = numpy.lib.stride_tricks.as_strided(numpy.full(1, 128, numpy.uint8), (8000, 8000), (0, 0))
+    size = next(int(line.split()[1]) * 1024 for line in open("/proc/self/status") if line.startswith("VmSize"))
+    resource.setrlimit(resource.RLIMIT_AS, (size + 150 * 2 ** 20,) * 2)
+    try:
+        tessary.apply("fennow", image)
+    except tessary.EffectError as error:
+        print(error.code, error)
+""")
+
+
+def test_an_effect_out_of_memory_raises_effect_error():
+    done = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY], capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "OPENBLAS_NUM_THREADS": "1"})
+    assert done.stdout == "-108 fennow: not enough memory to complete this operation\n", done.stderr
 
 
 # Values of every type an option might wrongly be given.
