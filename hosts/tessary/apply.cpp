@@ -8,9 +8,9 @@
 #include <set>
 
 #include "hosts/tessary/commands.h"
+#include "hosts/tessary/file_filter.h"
 #include "hosts/tessary/filter_image.h"
 #include "hosts/tessary/output_file.h"
-#include "hosts/tessary/streamed_image.h"
 #include "hosts/tessary/terminal.h"
 #include "hosts/tessary/usage.h"
 
@@ -22,14 +22,6 @@ struct Job {
 };
 
 std::string displayName(const std::string& path, const char* stream) { return path == "-" ? stream : path; }
-
-void checkRect(const RectOption& rect, const ImageInfo& image) {
-  if (rect.x + rect.width > image.width || rect.y + rect.height > image.height) {
-    throw usageError("--rect " + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
-                     std::to_string(rect.width) + "," + std::to_string(rect.height) + " does not lie inside the " +
-                     std::to_string(image.width) + " x " + std::to_string(image.height) + " image");
-  }
-}
 
 // The output of `input` in a batch: in OUTDIR, or beside it with the suffix
 // before its extension; the extension is the --format's when one is given,
@@ -70,42 +62,14 @@ std::vector<Job> planJobs(const ApplyOptions& options) {
 // Reads, filters and writes one image in this process, its rows streaming
 // from the input through the plug-in to the output.
 ExitStatus runJob(const host::PluginLibrary& plugin, const ApplyOptions& options, const Job& job, bool quiet) {
-  std::string reason;
-  if (!startImageLibrary(reason)) throw Failure(exitImageFile, reason);
-  const std::string inputName = displayName(job.input, "standard input");
-  ImageReader reader;
-  const ReadResult read = reader.open(job.input, ReadOptions{options.rotate});
-  if (!read.ok) throw Failure(exitImageFile, "cannot read " + inputName + ": " + read.reason);
-  for (const std::string& notice : read.notices) std::fprintf(stderr, "tessary: %s: %s\n", inputName.c_str(), notice.c_str());
-  if (interrupted()) throw Failure(exitStopped, plugin.name() + ": stopped");
-  if (options.rect) checkRect(*options.rect, reader.info());
-
   host::ParameterBlock block;
   applyToParameters(options, plugin, block.values);
   FilterRequest request = filterRequestOf(options);
   request.showProgress = !quiet;
-  if (quiet) request.label = inputName;
-  const auto nextRow = [&reader](std::uint8_t* row, std::string& failure) {
-    if (reader.next(row)) return true;
-    failure = reader.failure();
-    return false;
-  };
-  StreamedImage image(reader.info(), options.grey, nextRow, inputName);
-  const ExitStatus status = filterRows(plugin, block, request, image);
-  if (status != exitSuccess) return status;
-  if (!image.readRest()) throw Failure(exitImageFile, image.failure());
-
-  const WriteOptions write{!options.format.empty()            ? options.format
-                           : !formatOfName(job.output).empty() ? formatOfName(job.output)
-                                                               : image.result().sourceFormat,
-                           options.quality, !quiet};
-  if ((write.format == "jpg" || write.format == "ppm") && image.result().hasAlpha()) {
-    std::fprintf(stderr, "tessary: %s: %s keeps no alpha; it is left out\n",
-                 displayName(job.output, "standard output").c_str(), write.format == "jpg" ? "JPEG" : "PPM");
-  }
-  saveImage(job.output, write, image.result(),
-            [&image](int y, std::uint8_t* row, std::string& failure) { return image.resultRow(y, row, failure); });
-  return exitSuccess;
+  if (quiet) request.label = displayName(job.input, "standard input");
+  const FileJob file{job.input, job.output, options.rotate, "--no-rotate", options.format, options.quality};
+  TerminalListener listener(plugin, request);
+  return listener.finish(filterFile(plugin, block, request, file, listener));
 }
 
 // The status a failure ends a job with, its message printed.
