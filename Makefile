@@ -6,6 +6,7 @@
 #   make windows / windows64   the 32-bit product DLLs / the 64-bit test DLLs
 #   make install  tessary, the effect libraries and the GIMP plug-in (as root)
 #   make release   the Windows zip and the Linux tarball in build/release/
+#   make web   the web page and its wasm modules in build/web/
 JOBS ?= $(shell nproc)
 CMAKE_NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
 CMAKE_SANITIZED = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_SANITIZE=ON \
@@ -15,7 +16,7 @@ CMAKE_WINDOWS = cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release \
 CMAKE_WINDOWS64 = cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 
-.PHONY: demo test bench native sanitized windows windows64 fuzz install release
+.PHONY: demo test bench native sanitized windows windows64 fuzz install release web web-test
 
 demo:
 	scripts/install-deps.sh demo
@@ -31,6 +32,7 @@ test:
 	cd build/asan && ctest --output-on-failure -j $(JOBS) -LE wine
 	@scripts/runs-32bit.sh || true
 	cd build/native && ctest --output-on-failure -j $(JOBS) -L e2e
+	$(MAKE) web-test
 	$(MAKE) fuzz
 	@scripts/runs-32bit.sh || true
 
@@ -66,6 +68,19 @@ windows:
 windows64:
 	$(CMAKE_WINDOWS64)
 	cmake --build build/win64 -j $(JOBS)
+
+# Debian's emscripten finds its JavaScript helpers only through NODE_PATH.
+web:
+	scripts/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
+		-DTESSARY_OUTPUT_DIR=$(CURDIR)/build/web
+	NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS)
+
+# The page in headless Chromium against the native tessary of make native:
+# every effect at its defaults on an RGB and a grey picture.
+web-test: web
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
+	node tests/web/effects_match.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test
 
 # Under libFuzzer for half a minute each: the TIFF reader, seeded with the
 # texture fixtures, and the stored-settings file, seeded with files of both

@@ -29,9 +29,25 @@ endforeach()
 file(WRITE ${TESSARY_PLUGIN_DEF} "${plugin_exports}")
 file(WRITE ${TESSARY_TEXTURE_PLUGIN_DEF} "${plugin_exports}  TextureDialogProc${procedure_suffix}\n")
 
+# The page's wasm modules: one per effect, with the page's host linked in; a
+# fresh instance for every run starts the plug-in's state afresh, as the
+# native hosts' newly loaded library does.
+set(TESSARY_WEB_LINK_OPTIONS
+  -sMODULARIZE=1 -sEXPORT_NAME=createEffectModule -sENVIRONMENT=web,worker,node
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 -sFILESYSTEM=1 --no-entry
+  "-sEXPORTED_FUNCTIONS=[_malloc,_free]"
+  "-sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,stringToUTF8,lengthBytesUTF8]")
+
 function(tessary_add_plugin name rc_file)
   cmake_parse_arguments(ARG "TEXTURE_FAMILY" "" "LIBRARIES;RAW" ${ARGN})
-  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/plugin/plugin_entry.cpp)
+  if(TESSARY_WEB)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/plugin/plugin_entry.cpp)
+    target_link_libraries(${name} PRIVATE web_exports)
+    target_link_options(${name} PRIVATE ${TESSARY_WEB_LINK_OPTIONS})
+    set_property(GLOBAL APPEND PROPERTY TESSARY_WEB_EFFECTS ${name})
+  else()
+    add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/plugin/plugin_entry.cpp)
+  endif()
   target_compile_definitions(${name} PRIVATE TESSARY_EFFECT=${name}Effect)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ui core platform)
   tessary_module_resources(${name} ${rc_file} RAW ${ARG_RAW})
@@ -41,7 +57,9 @@ function(tessary_add_plugin name rc_file)
     target_link_libraries(${name} PRIVATE texture)
     set(def_file ${TESSARY_TEXTURE_PLUGIN_DEF})
   endif()
-  if(TESSARY_WINDOWS)
+  if(TESSARY_WEB)
+    return()
+  elseif(TESSARY_WINDOWS)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/plugin/window_procedures.cpp)
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} LINK_DEPENDS ${def_file})
     target_link_options(${name} PRIVATE ${def_file} -Wl,--kill-at)

@@ -46,6 +46,7 @@ void sumColumns(int R, const std::uint8_t* const* rows, int offset, int count, s
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // The same, sixty-four columns at a time, on processors with AVX2.
 __attribute__((target("avx2"))) void sumColumnsAvx2(int R, const std::uint8_t* const* rows, int offset, int count,
                                                      std::uint16_t* columns) {
@@ -72,6 +73,12 @@ bool hasAvx2() {
 }
 
 bool useAvx2 = hasAvx2();
+#else
+// WebAssembly has no wider registers than SSE2's: the SSE2 forms stand in.
+bool hasAvx2() { return false; }
+bool useAvx2 = false;
+constexpr auto sumColumnsAvx2 = sumColumns;
+#endif
 
 void sumColumnsFastest(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
   if (useAvx2) {
@@ -132,6 +139,7 @@ int modeOfByteCounts(const std::uint8_t* counts) {
   return firstHit(words);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // The same with AVX2.
 __attribute__((target("avx2"))) int modeOfByteCountsAvx2(const std::uint8_t* counts) {
   const __m256i* blocks = reinterpret_cast<const __m256i*>(counts);
@@ -153,6 +161,9 @@ __attribute__((target("avx2"))) int modeOfByteCountsAvx2(const std::uint8_t* cou
   }
   return firstHit(words);
 }
+#else
+constexpr auto modeOfByteCountsAvx2 = modeOfByteCounts;
+#endif
 
 // The mode filter of a window of at most 255 pixels.
 template <int (*ModeOf)(const std::uint8_t*)>

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, on Debian 12 as root, the packages a job needs that are missing.
-#   scripts/install-deps.sh demo|test|bench|install|release
+#   scripts/install-deps.sh demo|test|bench|install|release|web
 set -eu
 
 build="g++ cmake make pkg-config libpng-dev libjpeg-dev libtiff-dev libvips-dev"
@@ -9,13 +9,15 @@ case "${1:-}" in
   test)
     packages="$build googletest libgtest-dev libtiff-tools libexif-dev clang libclang-rt-14-dev g++-mingw-w64-i686"
     packages="$packages g++-mingw-w64-x86-64 wine wine64 xvfb xauth gimp libgimp2.0-dev libx11-dev"
+    packages="$packages emscripten chromium"
     packages="$packages python3-dev python3-pybind11 python3-numpy python3-pytest python3-pil python3-distributed"
     # wine32 only where 32-bit programs can execute: elsewhere its tests are skipped.
     if "$(dirname "$0")/runs-32bit.sh" --quiet; then packages="$packages wine32:i386"; fi ;;
   bench) packages="$build libbenchmark-dev imagemagick gegl python3-opencv libvips-tools bc time" ;;
   install) packages="$build gimp libgimp2.0-dev python3-dev python3-pybind11 python3-numpy" ;;
+  web) packages="g++ cmake make emscripten chromium" ;;
   release) packages="$build g++-mingw-w64-i686 zip" ;;
-  *) echo "usage: $0 demo|test|bench|install|release" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test|bench|install|release|web" >&2; exit 2 ;;
 esac
 
 missing=""

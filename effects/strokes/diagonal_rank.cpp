@@ -49,7 +49,13 @@ void selectBlocks16(const std::uint8_t* const* values, int count, int offset, in
   selectBlocks<Bytes16>(values, count, offset, r, out);
 }
 
-__attribute__((target("avx2"))) void selectBlocks32(const std::uint8_t* const* values, int count, int offset, int r,
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSARY_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define TESSARY_WIDE_TARGET  // WebAssembly: 16-byte blocks only
+#endif
+
+TESSARY_WIDE_TARGET void selectBlocks32(const std::uint8_t* const* values, int count, int offset, int r,
                                                     std::uint8_t* out) {
   selectBlocks<Bytes32>(values, count, offset, r, out);
 }
@@ -57,8 +63,12 @@ __attribute__((target("avx2"))) void selectBlocks32(const std::uint8_t* const* v
 // Asked once per process; the processor model is read first, since this
 // runs among the library's own constructors.
 bool hasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 
 bool wideBlocks = hasAvx2();

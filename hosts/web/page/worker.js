@@ -1,0 +1,61 @@
+// Runs one effect on one picture in a fresh instance of the effect's wasm
+// module, so that the plug-in starts from a fresh state as a newly loaded
+// library does. The page ends a run it no longer wants by terminating this
+// worker.
+'use strict';
+
+async function instantiate(effect, handlers) {
+  importScripts(`effects/${effect}.js`);
+  const module = await createEffectModule({ locateFile: (file) => `effects/${file}`, ...handlers });
+  const description = JSON.parse(module.UTF8ToString(module._tessaryOpen(cString(module, effect))));
+  if (description.error) throw new Error(description.error);
+  return { module, description };
+}
+
+function cString(module, text) {
+  const size = module.lengthBytesUTF8(text) + 1;
+  const at = module._malloc(size);
+  module.stringToUTF8(text, at, size);
+  return at;
+}
+
+async function describe(names) {
+  const descriptions = [];
+  for (const name of names) descriptions.push((await instantiate(name, {})).description);
+  postMessage({ type: 'described', descriptions });
+}
+
+// values: s1 s2 s3, texture type, scaling, relief, invert, light.
+async function filter({ effect, width, height, pixels, grey, values, colours, texture }) {
+  const messages = [];
+  const { module } = await instantiate(effect, {
+    onEffectMessage: (text) => messages.push(text),
+    onEffectProgress: (done, total) => postMessage({ type: 'progress', done, total }),
+  });
+  let texturePath = '';
+  if (texture) {
+    module.FS.mkdir('/textures');
+    texturePath = `/textures/${texture.name.replace(/[^A-Za-z0-9._-]/g, '_')}`;
+    module.FS.writeFile(texturePath, new Uint8Array(texture.bytes));
+  }
+  const image = module._malloc(pixels.byteLength);
+  module.HEAPU8.set(new Uint8Array(pixels), image);
+  const valueBlock = module._malloc(16);
+  new Int16Array(module.HEAPU8.buffer, valueBlock, 8).set(values);
+  const colourBlock = module._malloc(6);
+  module.HEAPU8.set(colours, colourBlock);
+  const result = module._tessaryFilter(image, width, height, 4, grey ? 1 : 0, valueBlock,
+    cString(module, texturePath), colourBlock);
+  if (result !== 0) {
+    const reason = module.UTF8ToString(module._tessaryFailure());
+    postMessage({ type: 'failed', result, message: messages.concat(reason ? [reason] : []).join('\n') });
+    return;
+  }
+  const out = module.HEAPU8.slice(image, image + pixels.byteLength).buffer;
+  postMessage({ type: 'done', width, height, pixels: out, messages }, [out]);
+}
+
+onmessage = ({ data }) => {
+  const job = data.type === 'describe' ? describe(data.names) : filter(data);
+  job.catch((error) => postMessage({ type: 'failed', result: -1, message: String(error.message || error) }));
+};

@@ -1,0 +1,166 @@
+// The page's host: what the worker calls in the wasm module of one effect.
+// It describes the plug-in linked into the module and runs it on an image
+// exactly as `tessary apply` does: the same plug-in folder lookup, parameter
+// block, record, row protocol and colour planes, with alpha kept aside.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/error_messages.h"
+#include "hosts/common/filter_run.h"
+#include "hosts/common/plugin_library.h"
+#include "hosts/tessary/colour_planes.h"
+#include "hosts/web/json_text.h"
+#include "ui/dialog_ids.h"
+#include "ui/texture_controls.h"
+
+// Where the page hears of a run: messages and progress, on Module.
+EM_JS(void, tellMessage, (const char* text), { Module.onEffectMessage && Module.onEffectMessage(UTF8ToString(text)); });
+EM_JS(void, tellProgress, (int done, int total), { Module.onEffectProgress && Module.onEffectProgress(done, total); });
+
+namespace tessary::web {
+namespace {
+
+// The folder the linked plug-in stands in, as lib<name>.so.
+constexpr const char* pluginFolder = "/plugins";
+
+host::PluginLibrary& plugin() {
+  static host::PluginLibrary library;
+  return library;
+}
+
+std::string& answer() {
+  static std::string text;
+  return text;
+}
+
+void passMessage(const char* text, int, void*) { tellMessage(text); }
+
+void passProgress(std::int32_t done, std::int32_t total, void*) { tellProgress(done, total); }
+
+std::string rangeJson(int minimum, int maximum, int value) {
+  return "{\"min\":" + std::to_string(minimum) + ",\"max\":" + std::to_string(maximum) +
+         ",\"default\":" + std::to_string(value) + "}";
+}
+
+std::string describe(const host::PluginLibrary& library) {
+  const EffectConstants& constants = library.constants();
+  std::string controls;
+  for (int control = 0; control < constants.sliderCount; ++control) {
+    const SliderRange& range = constants.sliders[control];
+    controls += std::string(control > 0 ? "," : "") + "{\"label\":" + jsonString(library.label(control)) +
+                ",\"range\":" + rangeJson(range.minimum, range.maximum, range.defaultValue) + "}";
+  }
+  std::string entries;
+  for (const std::string& entry : library.listEntries()) entries += (entries.empty() ? "" : ",") + jsonString(entry);
+  std::string text = "{\"name\":" + jsonString(constants.name) + ",\"title\":" + jsonString(library.displayName()) +
+                     ",\"summary\":" + jsonString(library.summary()) +
+                     ",\"description\":" + jsonString(library.description()) + ",\"controls\":[" + controls +
+                     "],\"list\":" + (constants.hasList ? "true" : "false") + ",\"entries\":[" + entries +
+                     "],\"minimumSize\":" + std::to_string(constants.minimumSize) +
+                     ",\"usesColours\":" + (constants.needsDistinctColours ? "true" : "false") +
+                     ",\"collection\":" + std::to_string(constants.collection);
+  if (constants.hasTexture) {
+    const TextureDefaults& texture = constants.texture;
+    const ScrollRange scaling = textureBarRange(scalingBar), relief = textureBarRange(reliefBar);
+    text += ",\"texture\":{\"type\":" + std::to_string(texture.type) +
+            ",\"scaling\":" + rangeJson(scaling.minimum, scaling.maximum, texture.scaling) +
+            ",\"relief\":" + rangeJson(relief.minimum, relief.maximum, texture.relief) +
+            ",\"invert\":" + std::to_string(texture.invert) + ",\"light\":" + std::to_string(texture.lightPosition) +
+            "}";
+  }
+  return text + "}";
+}
+
+}  // namespace
+}  // namespace tessary::web
+
+using tessary::web::answer;
+using tessary::web::plugin;
+
+extern "C" {
+
+// Finds the linked plug-in, which stands in the plug-in folder under its own
+// name; its description as JSON, or {"error": reason}.
+EMSCRIPTEN_KEEPALIVE const char* tessaryOpen(const char* name) {
+  using namespace tessary;
+  mkdir(web::pluginFolder, 0755);
+  if (std::FILE* file = std::fopen((std::string(web::pluginFolder) + "/lib" + name + ".so").c_str(), "wb")) {
+    std::fclose(file);
+  }
+  setenv("TESSARY_PLUGIN_PATH", web::pluginFolder, 1);
+  std::string reason;
+  if (!plugin().open(name, reason)) {
+    answer() = "{\"error\":" + web::jsonString(reason) + "}";
+  } else {
+    answer() = web::describe(plugin());
+  }
+  return answer().c_str();
+}
+
+// Filters `pixels` (width x height, 1 ... 4 interleaved channels) in place.
+// values: slider 1 ... 3, texture type, scaling, relief, invert, light;
+// colours: foreground then background RGB. Returns 0, or the plug-in's
+// result; tessaryFailure() then tells why unless a message has.
+EMSCRIPTEN_KEEPALIVE int tessaryFilter(std::uint8_t* pixels, int width, int height, int channels, int grey,
+                                       const std::int16_t* values, const char* texturePath,
+                                       const std::uint8_t* colours) {
+  using namespace tessary;
+  host::ParameterBlock block;
+  block.values = plugin().defaultParameters();
+  std::int16_t* fields[] = {&block.values.slider1,        &block.values.slider2,       &block.values.slider3,
+                            &block.values.textureType,    &block.values.textureScaling, &block.values.textureRelief,
+                            &block.values.textureInvert,  &block.values.lightPosition};
+  for (int i = 0; i < 8; ++i) *fields[i] = values[i];
+  std::strncpy(block.values.texturePath, texturePath, sizeof block.values.texturePath - 1);
+
+  host::Planes source(width, height, cli::planesOf(channels, grey != 0));
+  const std::size_t imageRow = static_cast<std::size_t>(width) * channels;
+  for (int y = 0; y < height; ++y) cli::toPlanes(pixels + imageRow * y, channels, grey != 0, width, source.row(y));
+  host::Planes destination = source;
+
+  host::RunSettings settings;
+  settings.filterRect = Rect16{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
+  std::memcpy(settings.foreground, colours, 3);
+  std::memcpy(settings.background, colours + 3, 3);
+  settings.paramHandle = block.handle();
+  void* parentWindow = nullptr;  // no windows here
+  settings.platformData = &parentWindow;
+
+  bool messageShown = false;
+  plugin().setMessageHandler(
+      [](const char* text, int icon, void* shown) {
+        *static_cast<bool*>(shown) = true;
+        web::passMessage(text, icon, nullptr);
+      },
+      &messageShown);
+  const host::RunCallbacks callbacks{nullptr, web::passProgress, nullptr};
+  host::PlanesServer rows(source, destination);
+  const host::RunOutcome outcome = host::runFilter(plugin().entry(), rows, settings, callbacks);
+  plugin().setMessageHandler(nullptr, nullptr);
+  answer() = outcome.rowFailure.empty() ? host::failureReason(outcome, messageShown) : outcome.rowFailure;
+  if (outcome.result != 0 || outcome.badRequest || !outcome.rowFailure.empty()) {
+    return outcome.result != 0 ? outcome.result : -1;
+  }
+  // Back into the image's colour channels (grey planes into each of them);
+  // its alpha stays as it was.
+  const int colourChannels = channels == 2 || channels == 4 ? channels - 1 : channels;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = pixels + imageRow * y;
+    const std::uint8_t* planes = destination.row(y);
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < colourChannels; ++c) out[x * channels + c] = planes[x * destination.planes + c % destination.planes];
+    }
+  }
+  return 0;
+}
+
+// Why the last run failed, when the plug-in has not said it itself.
+EMSCRIPTEN_KEEPALIVE const char* tessaryFailure() { return answer().c_str(); }
+
+}
