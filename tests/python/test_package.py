@@ -129,7 +129,7 @@ def test_make_install_puts_the_package_where_the_systems_python_finds_it(tmp_pat
     [init] = root.rglob("tessary/__init__.py")
     installed = init.parent
     assert sorted(path.name for path in installed.iterdir() if not path.name.startswith("_tessary")) == [
-        "__init__.py", "__init__.pyi", "py.typed"]
+        "__init__.py", "__init__.pyi", "dask.py", "py.typed"]
     assert len(list(installed.glob("_tessary.cpython-*.so"))) == 1
     # Without DESTDIR the folder is one the system's Python reads.
     clean = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
