@@ -11,6 +11,8 @@ build/bin/tessary_bench --write-image "$out/picture.ppm"
 build/bin/tessary_bench --benchmark_repetitions=3 --benchmark_out="$out/tessary.json" --benchmark_out_format=json
 # Debian's OpenCV module belongs to the system interpreter.
 /usr/bin/python3 bench/compare.py "$out/tessary.json" "$out/picture.ppm" | tee "$out/table.txt"
+# The Python package against the command line, on the same picture.
+PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py "$out/picture.ppm" "$out" | tee "$out/python.txt"
 bench/cli_memory.sh | tee "$out/cli_memory.txt"
 # The largest picture a run takes; its temporary files need about 9 GB of disk.
 bench/cli_memory.sh dovrak 30000 30000 | tee -a "$out/cli_memory.txt"

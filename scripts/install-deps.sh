@@ -13,7 +13,9 @@ case "${1:-}" in
     packages="$packages python3-dev python3-pybind11 python3-numpy python3-pytest python3-pil python3-distributed"
     # wine32 only where 32-bit programs can execute: elsewhere its tests are skipped.
     if "$(dirname "$0")/runs-32bit.sh" --quiet; then packages="$packages wine32:i386"; fi ;;
-  bench) packages="$build libbenchmark-dev imagemagick gegl python3-opencv libvips-tools bc time" ;;
+  bench)
+    packages="$build libbenchmark-dev imagemagick gegl python3-opencv libvips-tools bc time"
+    packages="$packages python3-dev python3-pybind11 python3-numpy python3-pil python3-distributed" ;;
   install) packages="$build gimp libgimp2.0-dev python3-dev python3-pybind11 python3-numpy" ;;
   web) packages="g++ cmake make emscripten chromium" ;;
   release) packages="$build g++-mingw-w64-i686 zip" ;;

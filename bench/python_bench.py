@@ -1,0 +1,209 @@
+"""Times the Python package against the command line on 12-megapixel pictures
+and prints two plain tables.
+
+1. One picture in memory: tessary.apply on a numpy array against tessary
+   apply on the same picture as PPM files in a tmpfs (its spilled rows there
+   too). The command line cannot skip reading and writing, so the same
+   command with --rect of the effect's minimum size, which reads and writes
+   the whole picture but filters almost nothing, stands for its start-up and
+   I/O; the effect's part is the difference. Each figure is the median of
+   --runs runs, as wall-clock and as processor time.
+2. A folder of 12 JPEGs made from the picture: images per second through
+   tessary apply -j 2 and -j 1, and tessary.dask.map_files on local clusters
+   of two and of one worker process (one thread each). Cluster start-up is
+   left out, and every way gets one untimed pass before its --batch-runs
+   timed ones, so workers have imported the package and files are cached.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py PICTURE_PPM OUT_DIR
+
+PICTURE_PPM is the benchmark picture (tessary_bench --write-image); the
+JPEGs and the outputs land in OUT_DIR.
+"""
+import argparse
+import logging
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import distributed
+import numpy
+from PIL import Image
+
+import tessary
+from tessary.dask import map_files
+
+ROOT = Path(__file__).resolve().parent.parent
+SINGLE_EFFECTS = ("dovrak", "fennow", "pribel")  # a light one and two heavy ones
+BATCH_EFFECT = "dovrak"
+BATCH_IMAGES = 12
+# A tmpfs, so the command line's files and spilled rows stay in memory.
+MEMORY_FOLDER = "/dev/shm"
+
+
+def child_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed_command(command, env=None):
+    """(wall-clock, processor) seconds of one run of `command`, which must succeed."""
+    wall, cpu = time.perf_counter(), child_seconds()
+    subprocess.run(command, check=True, env=env, stdin=subprocess.DEVNULL)
+    return time.perf_counter() - wall, child_seconds() - cpu
+
+
+def timed_apply(effect, picture):
+    """(wall-clock, processor) seconds of one tessary.apply, and its result."""
+    wall, cpu = time.perf_counter(), time.process_time()
+    result = tessary.apply(effect, picture)
+    return time.perf_counter() - wall, time.process_time() - cpu, result
+
+
+def median_pair(samples):
+    return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
+
+
+def print_table(header, rows):
+    widths = [max(len(str(row[i])) for row in [header, *rows]) for i in range(len(header))]
+    for row in [header, *rows]:
+        print("  ".join(str(cell).rjust(width) if i else str(cell).ljust(width)
+                        for i, (cell, width) in enumerate(zip(row, widths))).rstrip())
+
+
+def seconds(pair):
+    """Wall-clock seconds with processor seconds in brackets."""
+    return f"{pair[0]:.3f} ({pair[1]:.3f})"
+
+
+def single_picture(tessary_program, picture_path, runs):
+    """The first table: the array call against the command line on PPM files in memory."""
+    picture = numpy.asarray(Image.open(picture_path).convert("RGB"))
+    height, width = picture.shape[:2]
+    minimum = {info.name: info.minimum_size for info in tessary.effects()}
+    rows = []
+    with tempfile.TemporaryDirectory(dir=MEMORY_FOLDER) as folder:
+        source, output, corner_output = f"{folder}/picture.ppm", f"{folder}/out.ppm", f"{folder}/corner.ppm"
+        shutil.copyfile(picture_path, source)
+        env = {**os.environ, "TMPDIR": folder}
+        for effect in SINGLE_EFFECTS:
+            whole = [tessary_program, "apply", effect, source, output]
+            corner = [tessary_program, "apply", effect, source, corner_output,
+                      "--rect", f"0,0,{minimum[effect]},{minimum[effect]}"]
+            in_python, in_command, in_corner = [], [], []
+            # Interleaved, so a change in the machine's load falls on all three alike.
+            for _ in range(runs):
+                wall, cpu, result = timed_apply(effect, picture)
+                in_python.append((wall, cpu))
+                in_command.append(timed_command(whole, env))
+                in_corner.append(timed_command(corner, env))
+            if not numpy.array_equal(result, numpy.asarray(Image.open(output))):
+                raise SystemExit(f"tessary.apply and tessary apply give different pixels with {effect}")
+            python, command, corner_only = median_pair(in_python), median_pair(in_command), median_pair(in_corner)
+            effect_part = (command[0] - corner_only[0], command[1] - corner_only[1])
+            overhead = (python[0] - effect_part[0], python[1] - effect_part[1])
+            rows.append([effect, seconds(python), seconds(command), seconds(corner_only), seconds(effect_part),
+                         seconds(overhead), f"{100 * overhead[1] / effect_part[1]:+.0f}%"])
+    print(f"A {width} x {height} RGB picture, median of {runs} runs; seconds wall-clock (processor).")
+    print_table(["effect", "tessary.apply", "tessary apply", "start-up and I/O", "effect in tessary apply",
+                 "apply overhead", "overhead/effect (processor)"], rows)
+
+
+def make_jpegs(picture_path, folder):
+    """BATCH_IMAGES different JPEGs, each the picture shifted (and every other one mirrored)."""
+    folder.mkdir(parents=True, exist_ok=True)
+    picture = numpy.asarray(Image.open(picture_path).convert("RGB"))
+    paths = []
+    for i in range(BATCH_IMAGES):
+        shifted = numpy.roll(picture, (241 * i, 367 * i), axis=(0, 1))
+        path = folder / f"photo-{i + 1:02}.jpg"
+        Image.fromarray(shifted[:, ::-1] if i % 2 else shifted).save(path, quality=90)
+        paths.append(str(path))
+    return paths
+
+
+def fresh_folder(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder
+
+
+def images_per_second(run, runs):
+    """The median rate of `runs` timed calls of `run`, after an untimed one."""
+    run()
+    walls = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        run()
+        walls.append(time.perf_counter() - start)
+    wall = statistics.median(walls)
+    return wall, BATCH_IMAGES / wall
+
+
+def command_batch(tessary_program, jpegs, outputs, jobs):
+    def run():
+        command = [tessary_program, "apply", BATCH_EFFECT, *jpegs, "-o", str(fresh_folder(outputs)), "-j", str(jobs)]
+        subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
+    return run
+
+
+def cluster_batch(client, jpegs, outputs):
+    def run():
+        results = map_files(BATCH_EFFECT, jpegs, fresh_folder(outputs), client=client, skip_existing=False,
+                            progress=False)
+        failed = [f"{r.input}: {r.error}" for r in results if not r.ok]
+        if failed:
+            raise SystemExit("map_files failed: " + "; ".join(failed))
+    return run
+
+
+def same_files(first, second):
+    names = sorted(path.name for path in first.iterdir())
+    return names == sorted(path.name for path in second.iterdir()) and all(
+        (first / name).read_bytes() == (second / name).read_bytes() for name in names)
+
+
+def folder_of_jpegs(tessary_program, picture_path, out_dir, runs):
+    """The second table: images per second over a folder of JPEGs."""
+    jpegs = make_jpegs(picture_path, out_dir / "python-jpegs")
+    outputs = out_dir / "python-outputs"
+    rows = []
+    for jobs in (2, 1):
+        wall, rate = images_per_second(command_batch(tessary_program, jpegs, outputs / f"j{jobs}", jobs), runs)
+        rows.append([f"tessary apply -j {jobs}", f"{wall:.2f}", f"{rate:.2f}"])
+    for workers in (2, 1):
+        with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                      dashboard_address=None, silence_logs=logging.ERROR) as cluster, \
+                distributed.Client(cluster) as client:
+            client.wait_for_workers(workers)
+            run = cluster_batch(client, jpegs, outputs / f"dask{workers}")
+            wall, rate = images_per_second(run, runs)
+        rows.append([f"map_files, {workers} worker{'s' * (workers > 1)}", f"{wall:.2f}", f"{rate:.2f}"])
+    if not same_files(outputs / "j2", outputs / "dask2"):
+        raise SystemExit("tessary apply and map_files wrote different files")
+    print(f"{BATCH_IMAGES} JPEGs of 4000 x 3000 (quality 90) through {BATCH_EFFECT} into JPEGs, median of {runs} "
+          "runs after an untimed one; cluster start-up excluded.")
+    print_table(["how", "seconds", "images/s"], rows)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("picture", type=Path, help="the benchmark picture, a 4000 x 3000 PPM")
+    parser.add_argument("out_dir", type=Path, help="where the JPEGs and outputs are written")
+    parser.add_argument("--tessary", default=str(ROOT / "build/bin/tessary"), help="the tessary program")
+    parser.add_argument("--runs", type=int, default=5, help="runs per figure of the first table")
+    parser.add_argument("--batch-runs", type=int, default=3, help="timed runs per figure of the second table")
+    arguments = parser.parse_args()
+    print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f} at the start")
+    single_picture(arguments.tessary, arguments.picture, arguments.runs)
+    print()
+    folder_of_jpegs(arguments.tessary, arguments.picture, arguments.out_dir, arguments.batch_runs)
+    print(f"load average {os.getloadavg()[0]:.2f} at the end")
+
+
+if __name__ == "__main__":
+    main()
