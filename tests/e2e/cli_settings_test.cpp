@@ -3,6 +3,7 @@
 // back by apply --setting, and every refusal a usage error with the
 // plug-in's own message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -150,7 +151,7 @@ TEST(CliSettings, TheTwentySixthNameFitsAndATwentySeventhIsRefused) {
   EXPECT_EQ(readFile(settings + "/Tomex2.set"), full);
 }
 
-TEST(CliSettings, AnotherVersionAndADamagedFileAreRefused) {
+TEST(CliSettings, AnotherVersionAndDamagedHeadersAreRefusedByEveryCommand) {
   ScratchDirectory dir;
   const std::string settings = dir.path("settings");
   ASSERT_EQ(run(settings, {"settings", "probe", "save", "Mine"}).status, 0);
@@ -159,16 +160,28 @@ TEST(CliSettings, AnotherVersionAndADamagedFileAreRefused) {
   put32(old, 0, 2);
   std::string damaged = readFile(path);
   put32(damaged, 4 + 4 * (probeNumber - 1), 5);  // a block the file does not have
-  const std::pair<std::string, std::string> cases[] = {{old, message322}, {damaged, message304}};
+  // A second block appended and effect number 1 pointed at block 0 too: the
+  // block count and the file size agree and block 0 is the probe's own, so
+  // only the rule that each block has one plug-in refuses the file.
+  std::string shared = readFile(path);
+  std::string second(9102, '\0');
+  put16(second, 0, 1);
+  putEntry(second, 2, "Defaults", 2, 38, 5);
+  shared += second;
+  put32(shared, 4 + 4 * (1 - 1), 0);
+  const std::pair<std::string, std::string> cases[] = {{old, message322}, {damaged, message304}, {shared, message304}};
   for (const auto& [contents, message] : cases) {
     writeFile(path, contents);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"settings", "probe"}, {"settings", "probe", "save", "Other"},
+          {"settings", "probe", "save", "Mine", "--s1", "9", "--replace"}, {"settings", "probe", "remove", "Mine"},
           {"apply", "probe", dir.path("none.png"), dir.path("out.png"), "--setting", "Mine"}}) {
       const CommandResult refused = run(settings, arguments);
-      EXPECT_EQ(refused.status, 2) << arguments[1];
-      EXPECT_EQ(refused.err, "tessary: " + message + " (" + path + ")\n");
-      EXPECT_EQ(readFile(path), contents);
+      const std::string shown = arguments.size() > 2 ? arguments[0] + " " + arguments[2] : arguments[0];
+      EXPECT_EQ(refused.status, 2) << shown;
+      EXPECT_EQ(refused.out, "") << shown;
+      EXPECT_EQ(refused.err, "tessary: " + message + " (" + path + ")\n") << shown;
+      EXPECT_EQ(readFile(path), contents) << shown;
     }
   }
 }
@@ -187,6 +200,36 @@ TEST(CliSettings, TheFileLivesInTheConfigurationDirectoryWithoutAnOverride) {
   EXPECT_TRUE(fileExists(dir.path("chosen/Tomex2.set")));
   EXPECT_EQ(run("", {"settings", "probe"}, {"XDG_CONFIG_HOME=" + dir.path("config")}).out,
             "Defaults  Brightness=4, Pattern=Mean, Row Pause=0\nA         Brightness=4, Pattern=Mean, Row Pause=0\n");
+}
+
+// The base-directory rules take only an absolute XDG_CONFIG_HOME: a
+// relative one is ignored for ~/.config, so a run neither reads nor makes a
+// settings file under the folder it was started in.
+TEST(CliSettings, ARelativeConfigurationHomeIsIgnored) {
+  ScratchDirectory dir;
+  const std::string work = dir.path("work"), relative = work + "/relative";
+  ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+  // tessary started in `work`, its settings left to XDG_CONFIG_HOME and HOME.
+  auto runInWork = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, tessary});
+    return runCommand(arguments, {"TESSARY_PLUGIN_PATH=" PROBE_DIRECTORY, "TESSARY_SETTINGS_DIR=",
+                                  "XDG_CONFIG_HOME=relative/dir", "HOME=" + dir.path("home")});
+  };
+  const CommandResult saved = runInWork({"settings", "probe", "save", "Home"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_TRUE(fileExists(dir.path("home/.config/tessary/Tomex2.set")));
+  EXPECT_FALSE(fileExists(relative));
+
+  // A file where the relative folder would lead is neither read nor changed.
+  ASSERT_EQ(run(relative + "/dir/tessary", {"settings", "probe", "save", "Planted"}).status, 0);
+  const std::string planted = readFile(relative + "/dir/tessary/Tomex2.set");
+  const CommandResult listed = runInWork({"settings", "probe"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "Defaults  Brightness=4, Pattern=Mean, Row Pause=0\nHome      Brightness=4, Pattern=Mean, Row Pause=0\n");
+  ASSERT_EQ(runInWork({"settings", "probe", "remove", "Home"}).status, 0);
+  ASSERT_EQ(runInWork({"settings", "probe", "save", "Planted", "--s1", "9", "--replace"}).status, 0);
+  EXPECT_EQ(readFile(relative + "/dir/tessary/Tomex2.set"), planted);
 }
 
 }  // namespace

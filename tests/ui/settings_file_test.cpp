@@ -65,6 +65,28 @@ TEST_F(SettingsFileOnDisk, DamagedHeadersAreRefusedAndTheFileKept) {
   }
 }
 
+// Two blocks for two indexes, so the count and the size agree, but both
+// plug-ins name block 0, which does hold the opener's own effect number:
+// only the header's one-block-per-plug-in rule tells that it is damaged.
+TEST_F(SettingsFileOnDisk, TwoPlugInsOnOneBlockAreRefusedEvenToThatBlocksOwner) {
+  Bytes mirvelBlock = blockWithDefaults(1, {2, 38, 5});
+  putLe16At(mirvelBlock, 2 + 350, 1);  // entry 1 in use, named "Kept"
+  std::copy_n("Kept", 4, &mirvelBlock[2 + 350 + 2]);
+  const Bytes shared = fileWith({{1, 0}, {11, 0}}, {mirvelBlock, blockWithDefaults(11, {7, 8})});
+  ASSERT_EQ(shared.size(), 400u + 2 * 9102u);
+  writeBytes(path, shared);
+  LiveValues values{};
+  values.sliderValue1 = 3;
+  const settings::BlockChange saveNew = [&](SettingsBlock& block) { return block.saveAs("New", values) >= 0; };
+  const settings::BlockChange removeKept = [](SettingsBlock& block) { return block.remove("Kept"); };
+  EXPECT_EQ(file.open(path, freshFor(mirvel), OpenMode::readOnly), errorSettingsFileAccess) << "listing";
+  EXPECT_EQ(file.open(path, freshFor(mirvel), OpenMode::readWrite), errorSettingsFileAccess) << "dialog";
+  EXPECT_EQ(file.change(path, freshFor(mirvel), saveNew), errorSettingsFileAccess) << "saving";
+  EXPECT_EQ(file.change(path, freshFor(mirvel), removeKept), errorSettingsFileAccess) << "removing";
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(readBytes(path), shared);
+}
+
 TEST_F(SettingsFileOnDisk, AnotherVersionIsReportedAsSuch) {
   Bytes old = fileWith({{11, 0}}, {blockWithDefaults(11, {7, 8})});
   putLe32At(old, 0, 2);
