@@ -105,6 +105,53 @@ TEST(SourceView, AnAreaBarelyLargerThanTheViewShowsItsTopLeftWithoutMarker) {
   EXPECT_EQ(g.region, before);
 }
 
+// Panning needs the area to exceed the 60 x 65 view by 4 pixels each way:
+// 64 or 69 is enough, 63 or 68 is not. The fitted rectangles stay above
+// 19 pixels (64 / (300 / 163) = 34.8, 69 / 1.5 = 46).
+struct PanCase {
+  const char* name;
+  Rect32 area;
+  bool panning;
+  Rect32 region;
+};
+
+void PrintTo(const PanCase& c, std::ostream* os) { *os << c.name; }
+
+class PanningBoundary : public testing::TestWithParam<PanCase> {};
+
+TEST_P(PanningBoundary, StartsAtFourPixelsMoreThanTheView) {
+  PreviewGeometry g = startGeometry(GetParam().area);
+  setUpReducedView(g, kReducedWidth, kReducedHeight);
+  EXPECT_EQ(setUpSourceView(g, kViewWidth, kViewHeight), GetParam().panning);
+  setUpResultView(g, kViewWidth, kViewHeight);
+  EXPECT_EQ(g.panningAllowed, GetParam().panning);
+  EXPECT_EQ(g.region, GetParam().region);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanningBoundary,
+    testing::Values(
+        // Centre (32, 150), less (30, 32).
+        PanCase{"WiderByFour", {0, 0, 64, 300}, true, {2, 118, 62, 183}},
+        PanCase{"WiderByThree", {0, 0, 63, 300}, false, {0, 0, 60, 65}},
+        // Centre (150, 34), less (30, 32).
+        PanCase{"HigherByFour", {0, 0, 300, 69}, true, {120, 2, 180, 67}},
+        PanCase{"HigherByThree", {0, 0, 300, 68}, false, {0, 0, 60, 65}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ResultView, ClearsPanningWhenTheAreaIsNotFourPixelsLargerThanItsOwnView) {
+  // 66 columns exceed the source view's 60 by 6; the result view's own
+  // width decides: 62 + 4 = 66 still pans, 63 + 4 = 67 does not.
+  for (const auto& [width, panning] : {std::pair{62, true}, std::pair{63, false}}) {
+    PreviewGeometry g = startGeometry({0, 0, 66, 300});
+    setUpReducedView(g, kReducedWidth, kReducedHeight);
+    ASSERT_TRUE(setUpSourceView(g, kViewWidth, kViewHeight));
+    setUpResultView(g, width, kViewHeight);
+    EXPECT_EQ(g.panningAllowed, panning) << width;
+    EXPECT_EQ(grabsMarker(g, centreOf(g.drawnMarker)), panning) << width;
+  }
+}
+
 TEST(SourceView, AnAreaSmallerThanTheViewIsShownWhole) {
   const PreviewGeometry g = paintedGeometry({3, 4, 43, 34});
   EXPECT_EQ(g.fitted, (Rect32{0, 0, 40, 30}));
@@ -150,6 +197,31 @@ TEST(Dragging, TheRegionFollowsThePointerInsideTheLimits) {
   dragMarkerTo(g, {1000, 1000});  // held at (178, 110): 267 -> 317, 165.4 -> 185
   EXPECT_EQ(g.region, (Rect32{287, 153, 347, 218}));
   EXPECT_EQ(g.marker, (Rect32{158, 88, 198, 132}));
+}
+
+// Views of 80 x 80 and a reduced view of 266 x 200 (40 x 40 and 133 x 100
+// dialog units at a dialog base of 8 x 16 pixels) over an area of 84 x 801:
+// the scale is 801 / 200 = 4.005, the fitted rectangle 84 / 4.005 = 20.97,
+// so 20 wide and 200 high. The region {2, 360, 82, 440} maps to the marker
+// {0, 90, 20, 110} (2 x 0.238 = 0.48 -> 0, 82 x 0.238 = 19.52 -> 20), which
+// spans the whole fitted width: the drag limits shrink it by 11 on each
+// side to nothing, and the pointer's x is held at their left, 11. That maps
+// back to 11 x 4.2 = 46.2 -> 46, whose region would start at 46 - 40 = 6
+// and end two columns past the area; it ends at the area's right edge.
+TEST(Dragging, ARegionPushedPastTheRightEdgeEndsAtIt) {
+  const Rect32 area{0, 0, 84, 801};
+  PreviewGeometry g = startGeometry(area);
+  setUpReducedView(g, 266, 200);
+  ASSERT_TRUE(setUpSourceView(g, 80, 80));
+  setUpResultView(g, 80, 80);
+  ASSERT_EQ(g.fitted, (Rect32{0, 0, 20, 200}));
+  ASSERT_EQ(g.region, (Rect32{2, 360, 82, 440}));
+  ASSERT_EQ(g.drawnMarker, (Rect32{0, 90, 20, 110}));
+  ASSERT_EQ(g.dragLimits, (Rect32{11, 11, 9, 189}));
+  // y: 60 x 4.005 = 240.3 -> 240, less 40.
+  dragMarkerTo(g, {1000, 60});
+  EXPECT_EQ(g.region, (Rect32{4, 200, 84, 280}));
+  EXPECT_EQ(previewRegion(g), g.region);
 }
 
 TEST(Dragging, TheMarkerCentreNeverLeavesTheLimitsNorTheRegionTheArea) {
