@@ -11,6 +11,7 @@ case "${1:-}" in
     packages="$packages g++-mingw-w64-x86-64 wine wine64 xvfb xauth gimp libgimp2.0-dev libx11-dev"
     packages="$packages emscripten chromium"
     packages="$packages python3-dev python3-pybind11 python3-numpy python3-pytest python3-pil python3-distributed"
+    packages="$packages dpkg-dev lintian"
     # wine32 only where 32-bit programs can execute: elsewhere its tests are skipped.
     if "$(dirname "$0")/runs-32bit.sh" --quiet; then packages="$packages wine32:i386"; fi ;;
   bench)
@@ -18,7 +19,9 @@ case "${1:-}" in
     packages="$packages python3-dev python3-pybind11 python3-numpy python3-pil python3-distributed" ;;
   install) packages="$build gimp libgimp2.0-dev python3-dev python3-pybind11 python3-numpy" ;;
   web) packages="g++ cmake make emscripten chromium" ;;
-  release) packages="$build g++-mingw-w64-i686 zip" ;;
+  release)
+    packages="$build g++-mingw-w64-i686 zip emscripten gimp libgimp2.0-dev"
+    packages="$packages python3-dev python3-pybind11 python3-numpy dpkg-dev lintian" ;;
   *) echo "usage: $0 demo|test|bench|install|release|web" >&2; exit 2 ;;
 esac
 

@@ -1,10 +1,14 @@
 #!/bin/sh
-# Builds the two release packages from the sources, each in a build folder of
-# its own (no tests), and leaves them in build/release/:
+# Builds the release packages from the sources, each build in a folder of its
+# own (no tests), and leaves them in build/release/:
 #   tessary-VERSION-windows.zip        the nineteen 32-bit plug-in DLLs, the two
 #                                      help files, INSTALL.txt, README.md, LICENSE
 #   tessary-VERSION-linux-x86_64.tar.gz  bin/tessary, lib/ with the plug-in
 #                                      libraries and help files, share/, README.md, LICENSE
+#   tessary_VERSION_amd64.deb          the native build installed under /usr
+#                                      (scripts/build-deb.sh)
+#   tessary-web-VERSION.zip            the web page and its modules, in
+#                                      tessary-web-VERSION/
 # File times are the last commit's (or the sources' newest file's), so the same
 # sources give the same packages.
 #   scripts/release.sh
@@ -13,9 +17,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 out=$top/build/release
 jobs=${JOBS:-$(nproc)}
-version=$(sed -n 's/^project(Tessary VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
-stamp=$(git log -1 --format=%ct 2>/dev/null || find . -path ./build -prune -o -type f -printf '%T@\n' | sort -n | tail -1 | cut -d. -f1)
+. scripts/source-version.sh
 
 # The plug-ins: one folder each under effects/, beside the shared engines.
 plugins=$(cd effects && for dir in */; do
@@ -30,9 +32,17 @@ mkdir -p "$out"
 cmake -S . -B "$out/win32-build" -DCMAKE_BUILD_TYPE=Release -DTESSARY_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTESSARY_OUTPUT_DIR="$out/win32-out"
 cmake --build "$out/win32-build" -j "$jobs"
+# Configured for /usr, where the Debian package installs it.
 cmake -S . -B "$out/native-build" -DCMAKE_BUILD_TYPE=Release -DTESSARY_TESTS=OFF \
-  -DTESSARY_OUTPUT_DIR="$out/native-out"
+  -DCMAKE_INSTALL_PREFIX=/usr -DTESSARY_OUTPUT_DIR="$out/native-out"
 cmake --build "$out/native-build" -j "$jobs"
+# Debian's emscripten finds its JavaScript helpers only through NODE_PATH.
+# The page's modules in two builds, SIMD and plain.
+for simd in ON OFF; do
+  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B "$out/web-build-$simd" -DCMAKE_BUILD_TYPE=Release \
+    -DTESSARY_WEB_SIMD=$simd -DTESSARY_OUTPUT_DIR="$out/web-out"
+  NODE_PATH=/usr/share/nodejs cmake --build "$out/web-build-$simd" -j "$jobs"
+done
 
 # Copies FILES... into DIR, failing on a missing one.
 put() {
@@ -57,9 +67,23 @@ put "$linux/lib" "$out/native-out/lib/Tomex2.hlp" "$out/native-out/lib/Tomex3.hl
 for name in $plugins; do put "$linux/lib" "$out/native-out/lib/lib$name.so"; done
 if [ -d "$out/native-out/share" ]; then cp -R "$out/native-out/share" "$linux/"; fi
 
+web=$out/stage/tessary-web-$version
+[ -f "$out/web-out/index.html" ] || { echo "release: the web page was not built" >&2; exit 1; }
+mkdir -p "$web"
+cp -R "$out/web-out/." "$web/"
+
+# Zips FOLDER of the stage as FOLDER.zip, its files in a fixed order.
+pack_zip() {
+  (cd "$out/stage" && find "$1" | LC_ALL=C sort | zip -X -q "$out/$1.zip" -@)
+}
+
 find "$out/stage" -exec touch -h -d "@$stamp" {} +
-(cd "$out/stage" && find "tessary-$version-windows" | LC_ALL=C sort | zip -X -q "$out/tessary-$version-windows.zip" -@)
+pack_zip "tessary-$version-windows"
+pack_zip "tessary-web-$version"
 tar -C "$out/stage" --sort=name --mtime="@$stamp" --owner=0 --group=0 --numeric-owner \
   -czf "$out/tessary-$version-linux-x86_64.tar.gz" "tessary-$version-linux-x86_64"
+scripts/build-deb.sh "$out/native-build" "$out" >/dev/null
 echo "release: $out/tessary-$version-windows.zip"
 echo "release: $out/tessary-$version-linux-x86_64.tar.gz"
+echo "release: $out/tessary_${version}_amd64.deb"
+echo "release: $out/tessary-web-$version.zip"

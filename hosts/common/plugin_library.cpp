@@ -22,9 +22,16 @@ std::string executableDirectory() {
 
 bool fileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-std::string& hostDirectory() {
-  static std::string directory;  // empty: the executable's
-  return directory;
+// Where the host sits, and where make install puts the plug-ins from there,
+// so an installed tree finds its own plug-ins wherever it is unpacked.
+struct HostPlace {
+  std::string directory;  // empty: the executable's
+  std::string installedPlugins = TESSARY_PLUGINS_FROM_BINDIR;
+};
+
+HostPlace& hostPlace() {
+  static HostPlace place;
+  return place;
 }
 
 constexpr const char* libraryPrefix = "lib";
@@ -49,12 +56,17 @@ std::vector<std::string> pluginDirectories() {
       start = end + 1;
     }
   }
-  directories.push_back((hostDirectory().empty() ? executableDirectory() : hostDirectory()) + "/../lib");
+  const HostPlace& place = hostPlace();
+  const std::string host = place.directory.empty() ? executableDirectory() : place.directory;
+  directories.push_back(host + "/../lib");
+  directories.push_back(host + "/" + place.installedPlugins);
   directories.push_back(TESSARY_INSTALLED_PLUGIN_DIR);
   return directories;
 }
 
-void setHostDirectory(const std::string& directory) { hostDirectory() = directory; }
+void setHostDirectory(const std::string& directory, const std::string& installedPlugins) {
+  hostPlace() = {directory, installedPlugins};
+}
 
 std::vector<std::string> availablePlugins() {
   std::set<std::string> names;

@@ -56,11 +56,13 @@ class PluginLibrary {
 
 // The directories searched, in order: each entry of TESSARY_PLUGIN_PATH,
 // then ../lib beside the host (the executable's resolved path, or the
-// folder setHostDirectory names), then the folder make install fills.
+// folder setHostDirectory names), then the plug-in folder of an installed
+// tree seen from the host, then the folder make install fills.
 std::vector<std::string> pluginDirectories();
-// The folder ../lib is looked for beside, for a host that is itself a
-// library loaded by some other program (the Python module).
-void setHostDirectory(const std::string& directory);
+// The folder the host's lookups start from, for a host that is itself a
+// library loaded by some other program (the Python module), and the
+// installed plug-in folder relative to it.
+void setHostDirectory(const std::string& directory, const std::string& installedPlugins);
 // Names of every plug-in found in those directories, sorted, each once.
 std::vector<std::string> availablePlugins();
 // A name a plug-in can have: lower-case letters, digits and '_' only.

@@ -215,7 +215,7 @@ void applyToFile(const std::string& name, const std::string& input, const std::s
 PYBIND11_MODULE(_tessary, module) {
   using namespace tessary::python;
   module.doc() = "The compiled part of the tessary package; use the package itself.";
-  tessary::host::setHostDirectory(packageParent());
+  tessary::host::setHostDirectory(packageParent(), TESSARY_PLUGINS_FROM_PACKAGES);
   catalogue = new EffectCatalogue();
   effectErrorType = PyErr_NewExceptionWithDoc(
       "tessary.EffectError",
