@@ -5,7 +5,8 @@
 #   make fuzz   the fuzz targets for a minute (part of make test)
 #   make windows / windows64   the 32-bit product DLLs / the 64-bit test DLLs
 #   make install  tessary, the effect libraries and the GIMP plug-in (as root)
-#   make release   the Windows zip and the Linux tarball in build/release/
+#   make release   the Windows zip, the Linux tarball, the Debian package and
+#                  the web zip in build/release/
 #   make web   the web page and its wasm modules in build/web/
 JOBS ?= $(shell nproc)
 CMAKE_NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
