@@ -197,6 +197,27 @@ TEST(Pribel, FlatDarkImageStaysAtTheLowestLevel) {
   EXPECT_EQ(runPribel(colourImage(20, 20, 0x30281C), {4, 4, 2}).pixels, colourImage(20, 20, 0x30281C).pixels);
 }
 
+// A block of rows 8 to 13 with a one-pixel spike on column 9 from row 3:
+// its outline runs up and down the spike's column, so rows 3 to 6 of the
+// mask are single-pixel spans (row 7 takes columns 8 and 9, from the
+// diagonal steps to the block). Smoothed, rows 4 and 5 are 255 x 4 / 6 = 170
+// on the spike and 255 / 6 = 42 beside it.
+TEST(Pribel, AOnePixelSpikeKeepsItsColumn) {
+  Image source = flatImage(20, 16, 1, 0);
+  for (int y = 3; y < 14; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      if (y >= 8 ? x >= 4 && x <= 15 : x == 9) source.at(x, y) = 255;
+    }
+  }
+  const Image out = runPribel(source, {2, 0, 1});
+  for (int y : {4, 5}) {
+    for (int x = 0; x < 20; ++x) {
+      const int expected = x == 9 ? 170 : x == 8 || x == 10 ? 42 : 0;
+      EXPECT_EQ(out.at(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
 // Two light squares of one level on black, their last rows left to the
 // background by the fill.
 Image twoSquares(int secondLeft, int secondTop) {

@@ -290,6 +290,52 @@ TEST_F(ShapesTest, PolygonFillClipsAndSubtractsOnlyFromCoveredBytes) {
   EXPECT_EQ(bytes(), Mask(100, 0));
 }
 
+// A map drawn as text: '#' 1, '.' 0.
+Mask drawnMask(const std::vector<std::string>& rows) {
+  Mask m;
+  for (const std::string& row : rows) {
+    for (char c : row) m.push_back(c == '#' ? 1 : 0);
+  }
+  return m;
+}
+
+// Pieces whose rows are crossed by a pair of edges within one column, each
+// worked row by row: x = upper x + dx/dy x (row - upper y + 0.5).
+TEST_F(ShapesTest, PolygonFillKeepsSpansOnePixelWide) {
+  struct Case {
+    const char* what;
+    std::vector<Vertex> polygon;
+    std::vector<std::string> expected;  // 10 x 9
+  };
+  const Case cases[] = {
+      // Edges from (1,0) to (7,6), x = y + 1.5, and to (8,6), x = 1 + 7/6 (y + 0.5):
+      // 1.5 | 1.58, 2.5 | 2.75, 3.5 | 3.92, 4.5 | 5.08, 5.5 | 6.25, 6.5 | 7.42.
+      {"sliver",
+       {{1, 0}, {7, 6}, {8, 6}},
+       {".#........", "..#.......", "...#......", "....##....", ".....##...", "......##..", "..........",
+        "..........", ".........."}},
+      // Over a block of rows 3 to 5, a spike from (4,0): x = 4 on one side,
+      // 4 + (y + 0.5) / 3 = 4.17, 4.5, 4.83 on the other.
+      {"spike",
+       {{1, 3}, {4, 3}, {4, 0}, {5, 3}, {8, 3}, {8, 6}, {1, 6}},
+       {"....#.....", "....#.....", "....#.....", ".########.", ".########.", ".########.", "..........",
+        "..........", ".........."}},
+      // Two blocks joined on rows 3 and 4 by a neck traced down and back up
+      // column 4, as the outline of a one-pixel-wide column runs.
+      {"neck",
+       {{1, 0}, {1, 3}, {4, 3}, {4, 5}, {1, 5}, {1, 8}, {8, 8}, {8, 5}, {4, 5}, {4, 3}, {8, 3}, {8, 0}},
+       {".########.", ".########.", ".########.", "....#.....", "....#.....", ".########.", ".########.",
+        ".########.", ".........."}},
+  };
+  ASSERT_TRUE(allocateLevelMap(map, 10, 9));
+  const ClipRect clip{0, 0, 9, 8};
+  for (const Case& c : cases) {
+    for (int y = 0; y < 9; ++y) std::fill(map.rows[y], map.rows[y] + 10, 0);
+    ASSERT_EQ(fillPolygon(static_cast<std::int32_t>(c.polygon.size()), c.polygon.data(), clip, map, SpanOperation::add), 0);
+    EXPECT_EQ(bytes(), drawnMask(c.expected)) << c.what;
+  }
+}
+
 TEST_F(ShapesTest, FullOutlineStoreStopsWithTheMessage) {
   test::limitStoreBlocks(1);  // 2047 outlines, 5461 points
   // 2500 single pixels.
