@@ -2,11 +2,14 @@
 // single values and 16 blocks of 16, the blocks held in a vector) so that a
 // rank, the lowest or the highest value is found with a few vector steps
 // instead of a walk along the bins. Two sizes: byte counts for windows of up
-// to 255 values, 16-bit counts for up to 65535. Internal to the window
+// to 255 values, 16-bit counts for up to 65535. Targets without SSE2 keep
+// the blocks in plain arrays, with the same results. Internal to the window
 // filters.
 #pragma once
 
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +18,42 @@ namespace tessary {
 
 namespace histogram {
 
+// Sixteen counts of one level in a plain array, for targets without SSE2.
+template <class CountType>
+struct PlainLanes {
+  using Count = CountType;
+  Count c[16];
+
+  static PlainLanes at(const Count* counts) {
+    PlainLanes lanes;
+    std::memcpy(lanes.c, counts, sizeof lanes.c);
+    return lanes;
+  }
+  static PlainLanes zero() { return {}; }
+  void add(int i) { ++c[i]; }
+  void subtract(int i) { --c[i]; }
+  // Bit i set where count i is not zero.
+  unsigned occupied() const {
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i) bits |= unsigned{c[i] != 0} << i;
+    return bits;
+  }
+  // Bit i set where base + counts 0 ... i stays at or below `wanted`, the
+  // running totals wrapping in the count's width as the vector lanes do.
+  unsigned runningAtMost(int base, int wanted, Count* totals) const {
+    const auto limit = static_cast<Count>(wanted);
+    auto total = static_cast<Count>(base);
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i) {
+      total = static_cast<Count>(total + c[i]);
+      totals[i] = total;
+      bits |= unsigned{total <= limit} << i;
+    }
+    return bits;
+  }
+};
+
+#ifdef __SSE2__
 // Row i: 1 in lane i of 16, 0 elsewhere.
 template <class Count>
 struct OneHot {
@@ -94,6 +133,13 @@ struct WordLanes {
   }
 };
 
+using FastByteLanes = ByteLanes;
+using FastWordLanes = WordLanes;
+#else
+using FastByteLanes = PlainLanes<std::uint8_t>;
+using FastWordLanes = PlainLanes<std::uint16_t>;
+#endif
+
 }  // namespace histogram
 
 template <class Lanes>
@@ -148,7 +194,7 @@ class SlidingHistogram {
 };
 
 // Windows of up to 255 values, and of up to 65535.
-using SmallWindowHistogram = SlidingHistogram<histogram::ByteLanes>;
-using LargeWindowHistogram = SlidingHistogram<histogram::WordLanes>;
+using SmallWindowHistogram = SlidingHistogram<histogram::FastByteLanes>;
+using LargeWindowHistogram = SlidingHistogram<histogram::FastWordLanes>;
 
 }  // namespace tessary

@@ -1,6 +1,10 @@
 #include "imageops/window_filters.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 
@@ -22,9 +26,29 @@ class Divider {
 };
 
 // columns[c] = sum over the R rows of byte offset + c, for `count` bytes
-// (at most 50 x 255 each, so 16 bits suffice). Thirty-two columns at a time
-// are summed in registers down all the rows.
-void sumColumns(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
+// (at most 50 x 255 each, so 16 bits suffice).
+void sumColumnsPlain(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
+  for (int c = 0; c < count; ++c) {
+    int sum = 0;
+    for (int r = 0; r < R; ++r) sum += rows[r][offset + c];
+    columns[c] = static_cast<std::uint16_t>(sum);
+  }
+}
+
+// The plain forms of the mode scans: the first of the highest counts.
+template <class Count>
+int firstHighest(const Count* counts) {
+  int best = 0;
+  for (int v = 1; v < 256; ++v) {
+    if (counts[v] > counts[best]) best = v;
+  }
+  return best;
+}
+
+#ifdef __SSE2__
+// The same, thirty-two columns at a time summed in registers down all the
+// rows.
+void sumColumnsSse2(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
   const __m128i zero = _mm_setzero_si128();
   int c = 0;
   for (; c + 32 <= count; c += 32) {
@@ -39,12 +63,9 @@ void sumColumns(int R, const std::uint8_t* const* rows, int offset, int count, s
     }
     for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + c + 8 * i), sums[i]);
   }
-  for (; c < count; ++c) {
-    int sum = 0;
-    for (int r = 0; r < R; ++r) sum += rows[r][offset + c];
-    columns[c] = static_cast<std::uint16_t>(sum);
-  }
+  sumColumnsPlain(R, rows, offset + c, count - c, columns + c);
 }
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 // The same, sixty-four columns at a time, on processors with AVX2.
@@ -62,29 +83,38 @@ __attribute__((target("avx2"))) void sumColumnsAvx2(int R, const std::uint8_t* c
   // Clean upper halves: SSE code run after a wide register was left dirty
   // runs at half speed on some processors.
   _mm256_zeroupper();
-  sumColumns(R, rows, offset + c, count - c, columns + c);
+  sumColumnsSse2(R, rows, offset + c, count - c, columns + c);
 }
 
 // Asked once per process; the processor model is read first, since this
 // runs among the library's own constructors.
-bool hasAvx2() {
+test::Instructions available() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") ? test::Instructions::avx2 : test::Instructions::sse2;
 }
-
-bool useAvx2 = hasAvx2();
-#else
+#elif defined(__SSE2__)
 // WebAssembly has no wider registers than SSE2's: the SSE2 forms stand in.
-bool hasAvx2() { return false; }
-bool useAvx2 = false;
-constexpr auto sumColumnsAvx2 = sumColumns;
+test::Instructions available() { return test::Instructions::sse2; }
+#else
+test::Instructions available() { return test::Instructions::plain; }
 #endif
 
+test::Instructions used = available();
+
 void sumColumnsFastest(int R, const std::uint8_t* const* rows, int offset, int count, std::uint16_t* columns) {
-  if (useAvx2) {
-    sumColumnsAvx2(R, rows, offset, count, columns);
-  } else {
-    sumColumns(R, rows, offset, count, columns);
+  switch (used) {
+#if defined(__x86_64__) || defined(__i386__)
+    case test::Instructions::avx2:
+      sumColumnsAvx2(R, rows, offset, count, columns);
+      return;
+#endif
+#ifdef __SSE2__
+    case test::Instructions::sse2:
+      sumColumnsSse2(R, rows, offset, count, columns);
+      return;
+#endif
+    default:
+      sumColumnsPlain(R, rows, offset, count, columns);
   }
 }
 
@@ -92,8 +122,13 @@ void sumColumnsFastest(int R, const std::uint8_t* const* rows, int offset, int c
 // signed maximum orders counts up to 65535.
 constexpr std::int16_t emptyCount = -32768;
 
+// Windows of at most 255 pixels count in single bytes: the histogram is 256
+// bytes, scanned in sixteen SSE2 blocks or eight AVX2 blocks.
+constexpr int maxByteCountWindow = 255;
+
+#ifdef __SSE2__
 // The value with the highest count, the lowest value on a tie.
-int modeOf(const std::int16_t* counts) {
+int modeOfSse2(const std::int16_t* counts) {
   const __m128i* blocks = reinterpret_cast<const __m128i*>(counts);
   __m128i best = _mm_load_si128(blocks);
   for (int i = 1; i < 32; ++i) best = _mm_max_epi16(best, _mm_load_si128(blocks + i));
@@ -107,10 +142,6 @@ int modeOf(const std::int16_t* counts) {
   }
 }
 
-// Windows of at most 255 pixels count in single bytes: the histogram is 256
-// bytes, scanned in sixteen SSE2 blocks or eight AVX2 blocks.
-constexpr int maxByteCountWindow = 255;
-
 // The lowest of the 64-bit words' set bits, as a histogram index.
 int firstHit(const std::uint64_t* words) {
   const int w = words[0] != 0 ? 0 : words[1] != 0 ? 1 : words[2] != 0 ? 2 : 3;
@@ -118,7 +149,7 @@ int firstHit(const std::uint64_t* words) {
 }
 
 // The value with the highest byte count, the lowest value on a tie.
-int modeOfByteCounts(const std::uint8_t* counts) {
+int modeOfByteCountsSse2(const std::uint8_t* counts) {
   const __m128i* blocks = reinterpret_cast<const __m128i*>(counts);
   __m128i best = _mm_load_si128(blocks);
   for (int i = 1; i < 16; ++i) best = _mm_max_epu8(best, _mm_load_si128(blocks + i));
@@ -138,6 +169,7 @@ int modeOfByteCounts(const std::uint8_t* counts) {
   }
   return firstHit(words);
 }
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 // The same with AVX2.
@@ -161,14 +193,13 @@ __attribute__((target("avx2"))) int modeOfByteCountsAvx2(const std::uint8_t* cou
   }
   return firstHit(words);
 }
-#else
-constexpr auto modeOfByteCountsAvx2 = modeOfByteCounts;
 #endif
 
-// The mode filter of a window of at most 255 pixels.
-template <int (*ModeOf)(const std::uint8_t*)>
-void slideByteCountMode(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
-  alignas(32) std::uint8_t counts[256] = {};
+// The mode filter, sliding a histogram of `Count`s that start at `empty`.
+template <class Count, int (*ModeOf)(const Count*)>
+void slideMode(Count empty, int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
+  alignas(32) Count counts[256];
+  std::fill_n(counts, 256, empty);
   for (int r = 0; r < R; ++r) {
     for (int j = 0; j < K; ++j) ++counts[rows[r][j]];
   }
@@ -236,26 +267,29 @@ int boxMeanRgb(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const
 
 int modeFilter(int R, int K, int W, std::uint8_t* out, const std::uint8_t* const* rows) {
   if (R * K <= maxByteCountWindow) {
-    if (useAvx2) {
-      slideByteCountMode<modeOfByteCountsAvx2>(R, K, W, out, rows);
-    } else {
-      slideByteCountMode<modeOfByteCounts>(R, K, W, out, rows);
+    switch (used) {
+#if defined(__x86_64__) || defined(__i386__)
+      case test::Instructions::avx2:
+        slideMode<std::uint8_t, modeOfByteCountsAvx2>(0, R, K, W, out, rows);
+        return 1;
+#endif
+#ifdef __SSE2__
+      case test::Instructions::sse2:
+        slideMode<std::uint8_t, modeOfByteCountsSse2>(0, R, K, W, out, rows);
+        return 1;
+#endif
+      default:
+        slideMode<std::uint8_t, firstHighest<std::uint8_t>>(0, R, K, W, out, rows);
+        return 1;
     }
+  }
+#ifdef __SSE2__
+  if (used != test::Instructions::plain) {
+    slideMode<std::int16_t, modeOfSse2>(emptyCount, R, K, W, out, rows);
     return 1;
   }
-  alignas(16) std::int16_t counts[256];
-  std::fill_n(counts, 256, emptyCount);
-  for (int r = 0; r < R; ++r) {
-    for (int j = 0; j < K; ++j) ++counts[rows[r][j]];
-  }
-  out[0] = static_cast<std::uint8_t>(modeOf(counts));
-  for (int x = 1; x < W; ++x) {
-    for (int r = 0; r < R; ++r) {
-      --counts[rows[r][x - 1]];
-      ++counts[rows[r][x + K - 1]];
-    }
-    out[x] = static_cast<std::uint8_t>(modeOf(counts));
-  }
+#endif
+  slideMode<std::int16_t, firstHighest<std::int16_t>>(emptyCount, R, K, W, out, rows);
   return 1;
 }
 
@@ -302,7 +336,7 @@ int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const s
 }
 
 namespace test {
-void limitToSse2(bool limit) { useAvx2 = !limit && hasAvx2(); }
+void limitInstructions(Instructions most) { used = std::min(most, available()); }
 }  // namespace test
 
 }  // namespace tessary

@@ -31,9 +31,12 @@ int tableSharpen(int W, int P, const Rect16& rect, std::int32_t counter, const s
                  const std::uint8_t* const* rows);
 
 namespace test {
-// Keeps the box means and the mode filter to the SSE2 code even where AVX2
-// is available.
-void limitToSse2(bool limit);
+// The instructions the box means and the mode filter may use: plain C++
+// alone, SSE2 (where the target has it) or AVX2 too (where the processor
+// has it). Each build starts with the most it has.
+enum class Instructions { plain, sse2, avx2 };
+// Keeps them to `most`, or to what the target and processor have if less.
+void limitInstructions(Instructions most);
 }  // namespace test
 
 }  // namespace tessary

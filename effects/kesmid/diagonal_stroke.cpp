@@ -1,6 +1,8 @@
 #include "effects/kesmid/diagonal_stroke.h"
 
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 namespace tessary {
 namespace {
@@ -18,14 +20,36 @@ struct StrokeDivider {
   unsigned reciprocal = 0;
 };
 
+// Row i of the window (j = i - (k - 1 - k / 2)) starts at padded column
+// x - j + k / 2 = x + k - 1 - i.
+void diagonalStarts(int k, int P, const std::uint8_t* const* rows, const std::uint8_t** from) {
+  for (int i = 0; i < k; ++i) from[i] = rows[i] + (k - 1 - i) * P;
+}
+
+// Bytes `begin` ... `end` - 1 of the strokes, one at a time.
+void strokeMeansPlain(int k, const StrokeDivider& divider, const std::uint8_t* const* from, int begin, int end,
+                      std::uint8_t* out) {
+  for (int b = begin; b < end; ++b) {
+    unsigned sum = 0;
+    for (int i = 0; i < k; ++i) sum += from[i][b];
+    out[b] = static_cast<std::uint8_t>((sum * divider.reciprocal) >> divider.bits);
+  }
+}
+
 }  // namespace
 
+void diagonalStrokeMeanPlain(int k, int W, int P, const std::uint8_t* const* rows, std::uint8_t* out) {
+  const StrokeDivider divider(k);
+  const std::uint8_t* from[maxStrokeLength];
+  diagonalStarts(k, P, rows, from);
+  strokeMeansPlain(k, divider, from, 0, W * P, out);
+}
+
+#ifdef __SSE2__
 void diagonalStrokeMean(int k, int W, int P, const std::uint8_t* const* rows, std::uint8_t* out) {
   const StrokeDivider divider(k);
-  // Row i of the window (j = i - (k - 1 - k / 2)) starts at padded column
-  // x - j + k / 2 = x + k - 1 - i.
   const std::uint8_t* from[maxStrokeLength];
-  for (int i = 0; i < k; ++i) from[i] = rows[i] + (k - 1 - i) * P;
+  diagonalStarts(k, P, rows, from);
   const int bytes = W * P;
   const __m128i zero = _mm_setzero_si128();
   const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(divider.reciprocal));
@@ -43,11 +67,12 @@ void diagonalStrokeMean(int k, int W, int P, const std::uint8_t* const* rows, st
     high = _mm_srl_epi16(_mm_mulhi_epu16(high, reciprocal), extraBits);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), _mm_packus_epi16(low, high));
   }
-  for (; b < bytes; ++b) {
-    unsigned sum = 0;
-    for (int i = 0; i < k; ++i) sum += from[i][b];
-    out[b] = static_cast<std::uint8_t>((sum * divider.reciprocal) >> divider.bits);
-  }
+  strokeMeansPlain(k, divider, from, b, bytes, out);
 }
+#else
+void diagonalStrokeMean(int k, int W, int P, const std::uint8_t* const* rows, std::uint8_t* out) {
+  diagonalStrokeMeanPlain(k, W, P, rows, out);
+}
+#endif
 
 }  // namespace tessary

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/row_window.h"
@@ -85,13 +86,30 @@ TEST(BoxMean, TruncatesTheMean) {
   EXPECT_EQ(out[0], 0);
 }
 
-// The box means sum columns with AVX2 where the processor has it and with
-// SSE2 otherwise; both are checked.
-class BoxMeans : public ::testing::TestWithParam<bool> {
+// The filters' paths: AVX2 where the processor has it, SSE2, and the plain
+// C++ of targets without SSE2; each is checked on its own.
+class InstructionPaths : public ::testing::TestWithParam<test::Instructions> {
  protected:
-  void SetUp() override { test::limitToSse2(GetParam()); }
-  void TearDown() override { test::limitToSse2(false); }
+  void SetUp() override { test::limitInstructions(GetParam()); }
+  void TearDown() override { test::limitInstructions(test::Instructions::avx2); }
 };
+
+std::string pathName(const ::testing::TestParamInfo<test::Instructions>& info) {
+  switch (info.param) {
+    case test::Instructions::plain:
+      return "Plain";
+    case test::Instructions::sse2:
+      return "Sse2";
+    default:
+      return "Fastest";
+  }
+}
+
+const auto everyPath =
+    ::testing::Values(test::Instructions::avx2, test::Instructions::sse2, test::Instructions::plain);
+
+// The box means sum columns through each path.
+using BoxMeans = InstructionPaths;
 
 TEST_P(BoxMeans, GreyMatchesThePlainMean) {
   std::mt19937 random(11);
@@ -134,8 +152,7 @@ TEST_P(BoxMeans, DivideExactlyAtWholeMultiplesInTheLargestWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColumnSums, BoxMeans, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Sse2" : "Fastest"; });
+INSTANTIATE_TEST_SUITE_P(ColumnSums, BoxMeans, everyPath, pathName);
 
 TEST(BoxMean, EvenWindowReachesOneColumnLeftAndOneRowBelow) {
   // A 2 x 2 window served by a two-row ring over an image whose pixel (x, y)
@@ -165,20 +182,16 @@ TEST(BoxMean, EvenWindowReachesOneColumnLeftAndOneRowBelow) {
   EXPECT_EQ(ready, height);
 }
 
-TEST(ModeFilter, TieGoesToTheLowestValue) {
+// Windows of up to 255 pixels count in bytes, larger windows in 16 bits;
+// each scanned through each path.
+using ModeFilters = InstructionPaths;
+
+TEST_P(ModeFilters, TieGoesToTheLowestValue) {
   const Window window({{3, 3, 1}, {7, 7, 2}, {4, 5, 6}});
   Bytes out(1);
   EXPECT_EQ(modeFilter(3, 3, 1, out.data(), window.rows.data()), 1);
   EXPECT_EQ(out[0], 3);
 }
-
-// Windows of up to 255 pixels count in bytes, scanned with AVX2 where the
-// processor has it and with SSE2 otherwise; larger windows count in 16 bits.
-class ModeFilters : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { test::limitToSse2(GetParam()); }
-  void TearDown() override { test::limitToSse2(false); }
-};
 
 TEST_P(ModeFilters, MatchesThePlainMode) {
   std::mt19937 random(13);
@@ -204,10 +217,7 @@ TEST_P(ModeFilters, CountOf255InTheLargestByteWindow) {
   EXPECT_EQ(out, (Bytes{3, 3}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ModeFilters, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Sse2" : "Fastest"; });
-
-TEST(ModeFilter, CountsBeyond32767) {
+TEST_P(ModeFilters, CountsBeyond32767) {
   // 50 x 1024 equal bytes but one: counts above the signed 16-bit range.
   std::vector<Bytes> rows(50, Bytes(1024 + 2 * 512, 200));
   rows[0][0] = 9;
@@ -216,6 +226,8 @@ TEST(ModeFilter, CountsBeyond32767) {
   modeFilter(50, 1024, 2, out.data(), window.rows.data());
   EXPECT_EQ(out, (Bytes{200, 200}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ModeFilters, everyPath, pathName);
 
 TEST(RankFilter, MinimumMedianAndMaximumMatchTheSortedWindow) {
   std::mt19937 random(14);

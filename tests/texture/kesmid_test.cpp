@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,12 @@ TEST(Kesmid, StrokeLightStaysBottomRight) {
 // pixels, rows m - 4 ... m + 4) it reaches output rows y0 - 4 ... y0 + 4,
 // with Stroke Length 1 (10 pixels, rows m - 4 ... m + 5) rows y0 - 5 ...
 // y0 + 4, each at column x0 + y0 - m: the stroke rises to the right.
-TEST(Kesmid, StrokeMeanTakesOneSampleFromEachRowOfTheDiagonal) {
+// The stroke mean in its SSE2 form (plain where the target has no SSE2)
+// and its plain form.
+using StrokeMean = void (*)(int, int, int, const std::uint8_t* const*, std::uint8_t*);
+class StrokeMeans : public ::testing::TestWithParam<StrokeMean> {};
+
+TEST_P(StrokeMeans, TakesOneSampleFromEachRowOfTheDiagonal) {
   constexpr int W = 30, H = 30, x0 = 15, y0 = 15;
   for (int k : {9, 10}) {
     for (int P : {1, 3}) {
@@ -143,7 +149,7 @@ TEST(Kesmid, StrokeMeanTakesOneSampleFromEachRowOfTheDiagonal) {
         const std::uint8_t* rows[10];
         for (int i = 0; i < k; ++i) rows[i] = image[m - (k - 1 - h) + i].data();
         std::vector<std::uint8_t> out(W * P, 99);
-        diagonalStrokeMean(k, W, P, rows, out.data());
+        GetParam()(k, W, P, rows, out.data());
         const bool reached = m >= y0 - h && m <= y0 + (k - 1 - h);
         for (int b = 0; b < W * P; ++b) {
           const bool here = reached && b == (x0 + y0 - m) * P + P - 1;
@@ -156,7 +162,7 @@ TEST(Kesmid, StrokeMeanTakesOneSampleFromEachRowOfTheDiagonal) {
 
 // Every sum 0 ... 255 k of every stroke length is divided exactly: row i
 // gives (x + i) / k at output column x, so that the k samples add up to x.
-TEST(Kesmid, StrokeMeanDividesEverySumExactly) {
+TEST_P(StrokeMeans, DivideEverySumExactly) {
   for (int k = 9; k <= 49; ++k) {
     const int h = k / 2, W = 255 * k + 1;
     std::vector<std::vector<std::uint8_t>> window(k, std::vector<std::uint8_t>(W + 2 * h, 0));
@@ -166,10 +172,39 @@ TEST(Kesmid, StrokeMeanDividesEverySumExactly) {
       rows.push_back(window[i].data());
     }
     std::vector<std::uint8_t> out(W);
-    diagonalStrokeMean(k, W, 1, rows.data(), out.data());
+    GetParam()(k, W, 1, rows.data(), out.data());
     for (int x = 0; x < W; ++x) ASSERT_EQ(out[x], x / k) << "k " << k << ", sum " << x;
   }
 }
+
+// Random windows of bytes bunched at 0 and 255, every row width from one
+// byte past a vector's sixteen: each byte is its diagonal's sum / k.
+TEST_P(StrokeMeans, TruncateTheMeanOnEveryWidth) {
+  std::mt19937 random(31);
+  for (int k : {9, 10, 33, 49}) {
+    for (int P : {1, 3}) {
+      for (int W = 1; W <= 40; ++W) {
+        const int h = k / 2;
+        std::vector<std::vector<std::uint8_t>> window(k, std::vector<std::uint8_t>((W + 2 * h) * P));
+        std::vector<const std::uint8_t*> rows;
+        for (auto& row : window) {
+          for (auto& byte : row) byte = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 256 : random() % 2 * 255);
+          rows.push_back(row.data());
+        }
+        std::vector<std::uint8_t> out(W * P);
+        GetParam()(k, W, P, rows.data(), out.data());
+        for (int b = 0; b < W * P; ++b) {
+          int sum = 0;
+          for (int i = 0; i < k; ++i) sum += window[i][(k - 1 - i) * P + b];
+          ASSERT_EQ(out[b], sum / k) << "k " << k << ", P " << P << ", W " << W << ", byte " << b;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StrokeMeans, ::testing::Values(diagonalStrokeMean, diagonalStrokeMeanPlain),
+                         [](const auto& info) { return info.index == 0 ? "Vector" : "Plain"; });
 
 TEST(Kesmid, ReliefZeroReturnsTheSource) {
   for (int planes : {1, 3}) {
