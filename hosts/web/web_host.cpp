@@ -14,8 +14,11 @@
 #include "core/error_messages.h"
 #include "hosts/common/filter_run.h"
 #include "hosts/common/plugin_library.h"
+#include "hosts/common/stored_settings.h"
 #include "hosts/tessary/colour_planes.h"
 #include "hosts/web/json_text.h"
+#include "hosts/web/texture_dialog_text.h"
+#include "hosts/web/web_plugin.h"
 #include "ui/dialog_ids.h"
 #include "ui/texture_controls.h"
 
@@ -24,10 +27,6 @@ EM_JS(void, tellMessage, (const char* text), { Module.onEffectMessage && Module.
 EM_JS(void, tellProgress, (int done, int total), { Module.onEffectProgress && Module.onEffectProgress(done, total); });
 
 namespace tessary::web {
-namespace {
-
-// The folder the linked plug-in stands in, as lib<name>.so.
-constexpr const char* pluginFolder = "/plugins";
 
 host::PluginLibrary& plugin() {
   static host::PluginLibrary library;
@@ -39,6 +38,21 @@ std::string& answer() {
   return text;
 }
 
+EffectParameters parametersOf(const std::int16_t* values, const char* texturePath) {
+  EffectParameters parameters = plugin().defaultParameters();
+  std::int16_t* fields[] = {&parameters.slider1,        &parameters.slider2,        &parameters.slider3,
+                            &parameters.textureType,    &parameters.textureScaling, &parameters.textureRelief,
+                            &parameters.textureInvert,  &parameters.lightPosition};
+  for (int i = 0; i < 8; ++i) *fields[i] = values[i];
+  std::strncpy(parameters.texturePath, texturePath, sizeof parameters.texturePath - 1);
+  return parameters;
+}
+
+namespace {
+
+// The folder the linked plug-in stands in, as lib<name>.so.
+constexpr const char* pluginFolder = "/plugins";
+
 void passMessage(const char* text, int, void*) { tellMessage(text); }
 
 void passProgress(std::int32_t done, std::int32_t total, void*) { tellProgress(done, total); }
@@ -46,6 +60,42 @@ void passProgress(std::int32_t done, std::int32_t total, void*) { tellProgress(d
 std::string rangeJson(int minimum, int maximum, int value) {
   return "{\"min\":" + std::to_string(minimum) + ",\"max\":" + std::to_string(maximum) +
          ",\"default\":" + std::to_string(value) + "}";
+}
+
+// The Texture Controls dialog's text for control `id`, as a label: without
+// its mnemonic mark and closing colon.
+std::string dialogLabel(int id) {
+  std::string label;
+  for (const DialogText& text : textureDialogTexts) {
+    if (text.controlId != id) continue;
+    for (const char* c = text.text; *c != '\0'; ++c) {
+      if (*c == '&' && c[1] != '\0') ++c;  // "&&" is a plain '&'
+      label += *c;
+    }
+  }
+  if (!label.empty() && label.back() == ':') label.pop_back();
+  return label;
+}
+
+// The light positions 0 ... 7, each named by where its button stands in the
+// dialog's ring, as an arrow from the ring's centre.
+std::string lightPositionsJson() {
+  static const char* const arrows[3][3] = {{"\u2196", "\u2191", "\u2197"}, {"\u2190", "", "\u2192"}, {"\u2199", "\u2193", "\u2198"}};
+  int sumX = 0, sumY = 0, count = 0;
+  for (const DialogPlace& place : lightButtonPlaces) {
+    sumX += place.x;
+    sumY += place.y;
+    ++count;
+  }
+  // -1, 0 or 1: which way `along` points, 0 when it is well under `across`.
+  auto side = [](int along, int across) { return 2 * std::abs(along) < std::abs(across) ? 0 : (along > 0) - (along < 0); };
+  std::string names;
+  for (const DialogPlace& place : lightButtonPlaces) {
+    const int dx = place.x * count - sumX, dy = place.y * count - sumY;
+    const std::string name = std::to_string(place.controlId - firstLightButton) + " " + arrows[side(dy, dx) + 1][side(dx, dy) + 1];
+    names += (names.empty() ? "" : ",") + jsonString(name);
+  }
+  return "[" + names + "]";
 }
 
 std::string describe(const host::PluginLibrary& library) {
@@ -64,7 +114,8 @@ std::string describe(const host::PluginLibrary& library) {
                      "],\"list\":" + (constants.hasList ? "true" : "false") + ",\"entries\":[" + entries +
                      "],\"minimumSize\":" + std::to_string(constants.minimumSize) +
                      ",\"usesColours\":" + (constants.needsDistinctColours ? "true" : "false") +
-                     ",\"collection\":" + std::to_string(constants.collection);
+                     ",\"collection\":" + std::to_string(constants.collection) +
+                     ",\"settingsFile\":" + jsonString(host::settingsFileName(library));
   if (constants.hasTexture) {
     const TextureDefaults& texture = constants.texture;
     const ScrollRange scaling = textureBarRange(scalingBar), relief = textureBarRange(reliefBar);
@@ -72,7 +123,10 @@ std::string describe(const host::PluginLibrary& library) {
             ",\"scaling\":" + rangeJson(scaling.minimum, scaling.maximum, texture.scaling) +
             ",\"relief\":" + rangeJson(relief.minimum, relief.maximum, texture.relief) +
             ",\"invert\":" + std::to_string(texture.invert) + ",\"light\":" + std::to_string(texture.lightPosition) +
-            "}";
+            ",\"labels\":{\"type\":" + jsonString(dialogLabel(textureTypeList)) +
+            ",\"scaling\":" + jsonString(dialogLabel(scalingBar)) + ",\"relief\":" + jsonString(dialogLabel(reliefBar)) +
+            ",\"invert\":" + jsonString(dialogLabel(invertBox)) + ",\"light\":" + jsonString(dialogLabel(firstLightButton)) +
+            "},\"lights\":" + lightPositionsJson() + "}";
   }
   return text + "}";
 }
@@ -112,12 +166,7 @@ EMSCRIPTEN_KEEPALIVE int tessaryFilter(std::uint8_t* pixels, int width, int heig
                                        const std::uint8_t* colours) {
   using namespace tessary;
   host::ParameterBlock block;
-  block.values = plugin().defaultParameters();
-  std::int16_t* fields[] = {&block.values.slider1,        &block.values.slider2,       &block.values.slider3,
-                            &block.values.textureType,    &block.values.textureScaling, &block.values.textureRelief,
-                            &block.values.textureInvert,  &block.values.lightPosition};
-  for (int i = 0; i < 8; ++i) *fields[i] = values[i];
-  std::strncpy(block.values.texturePath, texturePath, sizeof block.values.texturePath - 1);
+  block.values = web::parametersOf(values, texturePath);
 
   host::Planes source(width, height, cli::planesOf(channels, grey != 0));
   const std::size_t imageRow = static_cast<std::size_t>(width) * channels;
