@@ -128,15 +128,15 @@ TEST(Kesmid, StrokeLightStaysBottomRight) {
   }
 }
 
-// A single pixel (x0, y0) in the stroke window: with Stroke Length 0 (9
-// pixels, rows m - 4 ... m + 4) it reaches output rows y0 - 4 ... y0 + 4,
-// with Stroke Length 1 (10 pixels, rows m - 4 ... m + 5) rows y0 - 5 ...
-// y0 + 4, each at column x0 + y0 - m: the stroke rises to the right.
 // The stroke mean in its SSE2 form (plain where the target has no SSE2)
 // and its plain form.
 using StrokeMean = void (*)(int, int, int, const std::uint8_t* const*, std::uint8_t*);
 class StrokeMeans : public ::testing::TestWithParam<StrokeMean> {};
 
+// A single pixel (x0, y0) in the stroke window: with Stroke Length 0 (9
+// pixels, rows m - 4 ... m + 4) it reaches output rows y0 - 4 ... y0 + 4,
+// with Stroke Length 1 (10 pixels, rows m - 4 ... m + 5) rows y0 - 5 ...
+// y0 + 4, each at column x0 + y0 - m: the stroke rises to the right.
 TEST_P(StrokeMeans, TakesOneSampleFromEachRowOfTheDiagonal) {
   constexpr int W = 30, H = 30, x0 = 15, y0 = 15;
   for (int k : {9, 10}) {
