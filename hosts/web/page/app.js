@@ -2,6 +2,7 @@
 // the result with a download link; the address keeps the effect and values.
 import { encodePng } from './png.js';
 import { readPicture } from './picture.js';
+import { setupSettings } from './settings.js';
 
 const $ = (id) => document.getElementById(id);
 const main = document.querySelector('main');
@@ -59,7 +60,7 @@ function buildControls(description, values) {
   });
   const texture = description.texture;
   if (texture) {
-    box.append(listInput('Texture', description.entries, values.t ?? texture.type, 't'));
+    box.append(listInput(texture.labels.type, description.entries, values.t ?? texture.type, 't'));
     const file = Object.assign(document.createElement('input'), { type: 'file', accept: '.tif,.tiff' });
     file.addEventListener('change', async () => {
       const chosen = file.files[0];
@@ -67,14 +68,14 @@ function buildControls(description, values) {
       if (textureFile) box.querySelector('[data-key=t]').value = 4;
       start();
     });
-    box.append(control('TIFF texture file', file));
-    box.append(rangeInput('Scaling (%)', texture.scaling, values.sc, 'sc'));
-    box.append(rangeInput('Relief', texture.relief, values.rl, 'rl'));
+    box.append(control(description.entries[4].replace(/&|\.+$/g, ''), file));
+    box.append(rangeInput(texture.labels.scaling, texture.scaling, values.sc, 'sc'));
+    box.append(rangeInput(texture.labels.relief, texture.relief, values.rl, 'rl'));
     const invert = Object.assign(document.createElement('input'), { type: 'checkbox' });
     invert.checked = (values.inv ?? String(texture.invert)) === '1';
     invert.dataset.key = 'inv';
-    box.append(control('Invert texture', invert));
-    box.append(listInput('Light position', ['0', '1', '2', '3', '4', '5', '6', '7'], values.lp ?? texture.light, 'lp'));
+    box.append(control(texture.labels.invert, invert));
+    box.append(listInput(texture.labels.light, texture.lights, values.lp ?? texture.light, 'lp'));
   }
   $('summary').textContent = description.summary;
   const coloured = description.usesColours;
@@ -191,6 +192,14 @@ async function main_() {
   $('grey').checked = values.grey === '1';
   buildControls(effects.get(select.value), values);
   select.addEventListener('change', () => { buildControls(effects.get(select.value), {}); start(); });
+  const savedSettings = setupSettings({
+    workerAddress: 'worker.js',
+    effect: () => effects.get(select.value), effects: () => effects, values: currentValues,
+    texturePath: () => (valueOf('t', 0) === 4 && textureFile ? textureFile.name : ''),
+    apply: (stored) => { buildControls(effects.get(select.value), stored); start(); },
+  });
+  select.addEventListener('change', savedSettings.refresh);
+  savedSettings.refresh();
   $('effect-controls').addEventListener('change', start);
   for (const id of ['foreground', 'background', 'grey']) $(id).addEventListener('change', start);
   $('open').addEventListener('change', () => { if ($('open').files[0]) openPicture($('open').files[0]); });

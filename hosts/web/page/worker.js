@@ -56,6 +56,7 @@ async function filter({ effect, width, height, pixels, grey, values, colours, te
 }
 
 onmessage = ({ data }) => {
-  const job = data.type === 'describe' ? describe(data.names) : filter(data);
+  if (data.type === 'settings') importScripts('settings_job.js');
+  const job = data.type === 'describe' ? describe(data.names) : data.type === 'settings' ? settingsJob(data) : filter(data);
   job.catch((error) => postMessage({ type: 'failed', result: -1, message: String(error.message || error) }));
 };
