@@ -1,12 +1,16 @@
 // The tessary command line with real photographs' files: metadata read back
 // through libvips' header API and libexif, formats, batches, pipes, FIFOs,
 // and where outputs may go.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libexif/exif-data.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -421,19 +425,93 @@ TEST(CliExitStatus, APlugInAskingForPixelsOutsideTheImageStopsWithOne) {
   EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});
 }
 
+// Sets the immutable flag on a file for the guard's lifetime: not even root
+// may then replace or remove it, so renaming onto it fails.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path) : descriptor_(open(path.c_str(), O_RDONLY)) {
+    int flags = 0;
+    if (descriptor_ < 0 || ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) != 0) return;
+    flags |= FS_IMMUTABLE_FL;
+    set_ = ioctl(descriptor_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ~ImmutableFile() {
+    int flags = 0;
+    if (set_ && ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(descriptor_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool isSet() const { return set_; }
+
+ private:
+  int descriptor_;
+  bool set_ = false;
+};
+
+// An output file that cannot be replaced: every check passes and the image
+// is written in full beside it; only the final rename onto it fails.
 TEST(CliExitStatus, AFailedFinalRenameLeavesNothingAndEndsWithThree) {
   ScratchDirectory dir;
-  writePng(dir.path("in.png"), testPattern(10, 60, 1));
-  // 60 rows of 20 ms: while the effect runs, a folder takes the output's name.
-  std::thread blocker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    mkdir(dir.path("out.png").c_str(), 0755);
-  });
-  const CommandResult run = tessaryRun({"apply", "probe", dir.path("in.png"), dir.path("out.png"), "--s3", "20"});
-  blocker.join();
+  writePng(dir.path("in.png"), testPattern(10, 12, 1));
+  writeFile(dir.path("out.png"), "old");
+  const ImmutableFile immutable(dir.path("out.png"));
+  if (!immutable.isSet()) {
+    GTEST_SKIP() << "the immutable flag cannot be set here (needs CAP_LINUX_IMMUTABLE and a file system that keeps it)";
+  }
+  const CommandResult run = tessaryRun({"apply", "probe", dir.path("in.png"), dir.path("out.png")});
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err.rfind("tessary: cannot write " + dir.path("out.png") + ": ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err, "tessary: cannot write " + dir.path("out.png") + ": " + std::strerror(EPERM) + "\n");
+  EXPECT_EQ(readFile(dir.path("out.png")), "old");
   EXPECT_EQ(dir.files(), (std::vector<std::string>{"in.png", "out.png"}));  // no temporary file left
+}
+
+// A name longer than a folder entry may be passes every check made before
+// the run; only giving the finished file its name fails.
+TEST(CliExitStatus, ANameTheFolderCannotHoldFailsWhenTheFileIsNamedAndLeavesNothing) {
+  ScratchDirectory dir;
+  writePng(dir.path("in.png"), testPattern(10, 12, 1));
+  const std::string out = dir.path(std::string(300, 'o') + ".png");
+  const CommandResult run = tessaryRun({"apply", "probe", dir.path("in.png"), out});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "tessary: cannot write " + out + ": " + std::strerror(ENAMETOOLONG) + "\n");
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});
+}
+
+// The input comes through a FIFO: once tessary opens it, every check of the
+// output has passed, and a folder then takes the output's name before the
+// image arrives.
+TEST(CliExitStatus, AFolderTakingTheOutputsNameDuringTheRunEndsWithThree) {
+  ScratchDirectory dir;
+  writePng(dir.path("in.png"), testPattern(10, 12, 1));
+  const std::string bytes = readFile(dir.path("in.png"));
+  ASSERT_EQ(mkfifo(dir.path("fifo-in").c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Without a reader the open fails at once; tessary opens its input within seconds.
+    int fifo = -1;
+    for (int waited = 0; waited < 60000; waited += 10) {
+      fifo = open(dir.path("fifo-in").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fifo >= 0 || errno != ENXIO) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fifo < 0) return;
+    fcntl(fifo, F_SETFL, 0);
+    mkdir(dir.path("out.png").c_str(), 0755);
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = write(fifo, bytes.data() + sent, bytes.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    close(fifo);
+  });
+  const CommandResult run = tessaryRun({"apply", "probe", dir.path("fifo-in"), dir.path("out.png")});
+  writer.join();
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "tessary: cannot write " + dir.path("out.png") + ": " + std::strerror(EISDIR) + "\n");
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"fifo-in", "in.png", "out.png"}));
 }
 
 TEST(CliOutput, WritingOverAFileKeepsItsModeAndWritesThroughASymbolicLink) {
