@@ -1,73 +1,65 @@
-// Every effect of the page at its defaults, on a small RGB and a small grey
-// picture, in headless Chromium: the downloaded PNG must equal, pixel for
-// pixel, what `tessary apply` writes for the same file. The page may ask
-// nothing of any other origin.
+// Every effect of the page in headless Chromium against `tessary apply`, pixel
+// for pixel: at its defaults on small RGB, grey and translucent RGBA pictures,
+// and at one set of values away from the defaults (with a TIFF texture file
+// for the texture family) on the RGB one. The page may ask nothing of any
+// other origin.
 //   node effects_match.mjs SITE_DIR TESSARY_PROGRAM WORK_DIR
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
-import puppeteer from 'puppeteer-core';
+import { fileURLToPath } from 'node:url';
 import { testPictures } from './pictures.mjs';
-import { serve } from './serve.mjs';
+import { act, chooseEffect, matchesNative, openFile, setControls, startSession } from './session.mjs';
 
 const [site, tessary, work] = process.argv.slice(2);
 mkdirSync(work, { recursive: true });
 const pictures = testPictures(work, 96, 72);
 const effects = JSON.parse(readFileSync(`${site}/effects/index.json`, 'utf8'));
+const textureFile = fileURLToPath(new URL('../fixtures/texture/grey8_lzw.tif', import.meta.url));
+const colours = { foreground: '#2a4060', background: '#f0e0b0' };
+const optionOf = { s1: '--s1', s2: '--s2', s3: '--s3', sc: '--scaling', rl: '--relief', lp: '--light' };
 
-const { server, origin } = await serve(site, work);
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--no-sandbox', '--disable-gpu'] });
-let failures = 0;
-const fail = (text) => { failures++; console.log(`FAIL ${text}`); };
+// Values away from each control's default, and the same as `tessary apply` options.
+async function otherValues(page) {
+  const controls = await page.$$eval('#effect-controls [data-key]', (inputs) => inputs.map((input) => ({
+    key: input.dataset.key, type: input.type, value: Number(input.value), checked: input.checked,
+    min: Number(input.min), max: Number(input.max), count: input.options?.length })));
+  const values = {}, args = [];
+  for (const c of controls) {
+    if (c.key === 't') continue;  // the texture file chooses the texture
+    let value;
+    if (c.type === 'checkbox') value = c.checked ? 0 : 1;
+    else if (c.type === 'range') value = c.max - Math.floor((c.max - c.min) / 4) === c.value ? c.min : c.max - Math.floor((c.max - c.min) / 4);
+    else value = (c.value + 1) % c.count;
+    values[c.key] = value;
+    if (c.key === 'inv') { if (value) args.push('--invert'); } else args.push(optionOf[c.key], String(value));
+  }
+  return { values, args };
+}
+
+const session = await startSession(site, work);
 try {
-  const page = await browser.newPage();
-  page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(origin) && !url.startsWith('blob:') && !url.startsWith('data:')) fail(`request outside the page's origin: ${url}`);
-  });
-  page.on('pageerror', (error) => fail(`page error: ${error.message}`));
-  await page.goto(`${origin}/index.html`);
-  const settled = () => page.waitForFunction(() => document.querySelector('main').dataset.state !== 'busy',
-    { timeout: 120000 });
-  await settled();
+  const page = await session.openPage();
   for (const picture of pictures) {
-    await (await page.$('input[aria-label="Open image"], #open')).uploadFile(`${work}/${picture}`);
-    await page.waitForFunction(() => document.querySelector('main').dataset.state === 'busy' ||
-      document.getElementById('after').width === 96, { timeout: 30000 });
-    await settled();
+    await openFile(page, `${work}/${picture}`);
     for (const effect of effects) {
-      const expected = `${effect}-${picture}`;
-      execFileSync(tessary, ['apply', effect, `${work}/${picture}`, `${work}/${expected}`], { stdio: 'inherit' });
-      await page.select('#effect', effect);
-      await settled();
-      const state = await page.$eval('main', (main) => main.dataset.state);
-      if (state !== 'done') {
-        fail(`${effect} on ${picture}: ${state}: ${await page.$eval('#message', (m) => m.textContent)}`);
-        continue;
-      }
-      const difference = await page.evaluate(async (expectedUrl) => {
-        const decode = async (url) => {
-          const bitmap = await createImageBitmap(await (await fetch(url)).blob(),
-            { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-          const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-          const context = canvas.getContext('2d');
-          context.drawImage(bitmap, 0, 0);
-          return context.getImageData(0, 0, bitmap.width, bitmap.height);
-        };
-        const got = await decode(document.getElementById('download').href);
-        const want = await decode(expectedUrl);
-        if (got.width !== want.width || got.height !== want.height) return `size ${got.width}x${got.height}`;
-        let differing = 0;
-        for (let i = 0; i < got.data.length; i++) if (got.data[i] !== want.data[i]) differing++;
-        return differing === 0 ? '' : `${differing} of ${got.data.length} values differ`;
-      }, `${origin}/fixtures/${expected}`);
-      if (difference) fail(`${effect} on ${picture}: ${difference}`);
-      else console.log(`ok ${effect} on ${picture}`);
+      await chooseEffect(page, effect);
+      await matchesNative(session, page, tessary, [effect, `${work}/${picture}`], `${work}/${effect}-${picture}`,
+        `${effect} on ${picture}`);
     }
   }
+  await openFile(page, `${work}/rgb.png`);
+  await setControls(page, colours);
+  for (const effect of effects) {
+    await chooseEffect(page, effect);
+    const textured = await page.$('#effect-controls input[type=file]');
+    if (textured) await act(page, () => textured.uploadFile(textureFile));
+    const { values, args } = await otherValues(page);
+    await setControls(page, values);
+    await matchesNative(session, page, tessary, [effect, `${work}/rgb.png`, ...args, '--fg', colours.foreground.slice(1),
+      '--bg', colours.background.slice(1), ...(textured ? ['--texture', textureFile] : [])],
+    `${work}/${effect}-values-rgb.png`, `${effect} at ${args.join(' ')}${textured ? ' with a TIFF texture' : ''}`);
+  }
+} catch (error) {
+  session.fail(error.stack);
 } finally {
-  await browser.close();
-  server.close();
+  await session.finish('effects_match');
 }
-console.log(failures === 0 ? 'all effects match tessary apply' : `${failures} failures`);
-process.exit(failures === 0 ? 0 : 1);

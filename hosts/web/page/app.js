@@ -3,6 +3,7 @@
 import { encodePng } from './png.js';
 import { readPicture } from './picture.js';
 import { setupSettings } from './settings.js';
+import { createView } from './view.js';
 
 const $ = (id) => document.getElementById(id);
 const main = document.querySelector('main');
@@ -11,9 +12,20 @@ let picture = null;
 let worker = null;
 let textureFile = null;
 let pending = 0;
+const view = createView(Object.fromEntries(['viewport', 'stage', 'before', 'after', 'divider', 'fit', 'actual']
+  .map((id) => [id, $(id)])));
+
+function withdrawResult() {
+  view.showResult(null);
+  const link = $('download');
+  if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+  link.removeAttribute('href');
+}
 
 function setState(state, message = '') {
   main.dataset.state = state;
+  // Only a finished run's result belongs to the controls as they stand.
+  if (state !== 'done') withdrawResult();
   $('message').textContent = message;
 }
 
@@ -142,16 +154,11 @@ function start() {
 }
 
 function show(image, messages, run) {
-  const canvas = $('after');
-  canvas.width = image.width;
-  canvas.height = image.height;
-  canvas.getContext('2d').putImageData(image, 0, 0);
   encodePng(image.width, image.height, new Uint8Array(image.data.buffer)).then((blob) => {
     if (run !== pending) return;
-    const link = $('download');
-    if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
-    link.href = URL.createObjectURL(blob);
+    $('download').href = URL.createObjectURL(blob);
     $('progress').value = 1;
+    view.showResult(image);
     setState('done', messages.join('\n'));
   });
 }
@@ -159,6 +166,7 @@ function show(image, messages, run) {
 async function openPicture(blob) {
   try {
     picture = await readPicture(blob);
+    view.showOriginal(picture.pixels);
     start();
   } catch (error) {
     if (worker) worker.terminate();
