@@ -78,7 +78,6 @@ async function cancelling(page) {
     `no result is shown before the new values' one: ${seen.join(', ')}`);
   await matchesNative(session, page, tessary, ['bramil', `${work}/large/rgb.png`, '--s3', '4'], `${work}/large/bramil.png`,
     'the result after the change is that of the new values');
-  await page.screenshot({ path: `${work}/desktop-after.png` });
 }
 
 const divider = (page) => page.$eval('#divider', (d) => Number(d.getAttribute('aria-valuenow')));
@@ -167,6 +166,7 @@ async function phoneLayout(page) {
 
 try {
   const page = await session.openPage('', desktop);
+  await page.screenshot({ path: `${work}/desktop-after.png` });
   await refusals(page);
   await cancelling(page);
   await splitView(page);
