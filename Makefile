@@ -83,6 +83,7 @@ web-test: web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
 	node tests/web/effects_match.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test
 	node tests/web/page_behaviour.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/page
+	node tests/web/settings_roundtrip.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/settings
 
 # Under libFuzzer for half a minute each: the TIFF reader, seeded with the
 # texture fixtures, and the stored-settings file, seeded with files of both
