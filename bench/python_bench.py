@@ -13,6 +13,9 @@ and prints two plain tables.
    of two and of one worker process (one thread each). Cluster start-up is
    left out, and every way gets one untimed pass before its --batch-runs
    timed ones, so workers have imported the package and files are cached.
+   Beside the median rate stands the processor time per image, summed over
+   every process of the run (for Dask: this one, with the scheduler, and the
+   workers), which another program's load on the machine hardly changes.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py PICTURE_PPM OUT_DIR
 
@@ -45,15 +48,27 @@ BATCH_IMAGES = 12
 MEMORY_FOLDER = "/dev/shm"
 
 
-def child_seconds():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+def processor_seconds(who=resource.RUSAGE_SELF):
+    """Processor time of this process, or of its children waited for (RUSAGE_CHILDREN)."""
+    usage = resource.getrusage(who)
     return usage.ru_utime + usage.ru_stime
 
 
+def child_seconds():
+    return processor_seconds(resource.RUSAGE_CHILDREN)
+
+
+def run_command(command, env=None):
+    """Runs `command`, which must succeed; its standard error is no terminal, so it draws no progress bar."""
+    done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        raise SystemExit(f"{' '.join(command[:3])} ... failed: {done.stderr.strip()}")
+
+
 def timed_command(command, env=None):
-    """(wall-clock, processor) seconds of one run of `command`, which must succeed."""
+    """(wall-clock, processor) seconds of one run of `command`."""
     wall, cpu = time.perf_counter(), child_seconds()
-    subprocess.run(command, check=True, env=env, stdin=subprocess.DEVNULL)
+    run_command(command, env)
     return time.perf_counter() - wall, child_seconds() - cpu
 
 
@@ -132,32 +147,41 @@ def fresh_folder(folder):
     return folder
 
 
-def images_per_second(run, runs):
-    """The median rate of `runs` timed calls of `run`, after an untimed one."""
+def batch_row(how, run, runs):
+    """A table row from `runs` timed calls of `run` after an untimed one: median seconds, images per
+    second, and processor seconds per image (`run` returns those it used in all processes)."""
     run()
-    walls = []
+    walls, processor = [], []
     for _ in range(runs):
         start = time.perf_counter()
-        run()
+        processor.append(run())
         walls.append(time.perf_counter() - start)
     wall = statistics.median(walls)
-    return wall, BATCH_IMAGES / wall
+    return [how, f"{wall:.2f}", f"{BATCH_IMAGES / wall:.2f}", f"{statistics.median(processor) / BATCH_IMAGES:.3f}"]
 
 
 def command_batch(tessary_program, jpegs, outputs, jobs):
     def run():
         command = [tessary_program, "apply", BATCH_EFFECT, *jpegs, "-o", str(fresh_folder(outputs)), "-j", str(jobs)]
-        subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
+        return timed_command(command)[1]
     return run
+
+
+def cluster_seconds(client):
+    """Processor time of this process (client, scheduler, nannies) and of every worker."""
+    return processor_seconds() + sum(client.run(processor_seconds).values())
 
 
 def cluster_batch(client, jpegs, outputs):
     def run():
+        before = cluster_seconds(client)
         results = map_files(BATCH_EFFECT, jpegs, fresh_folder(outputs), client=client, skip_existing=False,
                             progress=False)
+        used = cluster_seconds(client) - before
         failed = [f"{r.input}: {r.error}" for r in results if not r.ok]
         if failed:
             raise SystemExit("map_files failed: " + "; ".join(failed))
+        return used
     return run
 
 
@@ -171,23 +195,20 @@ def folder_of_jpegs(tessary_program, picture_path, out_dir, runs):
     """The second table: images per second over a folder of JPEGs."""
     jpegs = make_jpegs(picture_path, out_dir / "python-jpegs")
     outputs = out_dir / "python-outputs"
-    rows = []
-    for jobs in (2, 1):
-        wall, rate = images_per_second(command_batch(tessary_program, jpegs, outputs / f"j{jobs}", jobs), runs)
-        rows.append([f"tessary apply -j {jobs}", f"{wall:.2f}", f"{rate:.2f}"])
+    rows = [batch_row(f"tessary apply -j {jobs}", command_batch(tessary_program, jpegs, outputs / f"j{jobs}", jobs),
+                      runs) for jobs in (2, 1)]
     for workers in (2, 1):
         with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                       dashboard_address=None, silence_logs=logging.ERROR) as cluster, \
                 distributed.Client(cluster) as client:
             client.wait_for_workers(workers)
-            run = cluster_batch(client, jpegs, outputs / f"dask{workers}")
-            wall, rate = images_per_second(run, runs)
-        rows.append([f"map_files, {workers} worker{'s' * (workers > 1)}", f"{wall:.2f}", f"{rate:.2f}"])
+            rows.append(batch_row(f"map_files, {workers} worker{'s' * (workers > 1)}",
+                                  cluster_batch(client, jpegs, outputs / f"dask{workers}"), runs))
     if not same_files(outputs / "j2", outputs / "dask2"):
         raise SystemExit("tessary apply and map_files wrote different files")
-    print(f"{BATCH_IMAGES} JPEGs of 4000 x 3000 (quality 90) through {BATCH_EFFECT} into JPEGs, median of {runs} "
+    print(f"{BATCH_IMAGES} JPEGs of the picture (quality 90) through {BATCH_EFFECT} into JPEGs, median of {runs} "
           "runs after an untimed one; cluster start-up excluded.")
-    print_table(["how", "seconds", "images/s"], rows)
+    print_table(["how", "seconds", "images/s", "processor s/image"], rows)
 
 
 def main():
