@@ -86,7 +86,7 @@ const box = async (page, selector) => (await page.$(selector)).boundingBox();
 // The divider follows the mouse, a finger and the arrow keys; the picture
 // zooms to 1:1 and pans with the keys.
 async function splitView(page) {
-  const view = await box(page, '#viewport');
+  let view = await box(page, '#viewport');
   const handle = await box(page, '#divider');
   await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
   await page.mouse.down();
@@ -102,14 +102,32 @@ async function splitView(page) {
   await page.keyboard.press('End');
   session.check(await divider(page) === 100, 'End moves the divider to the right edge');
 
+  // Where the picture stands: [x, y, scale], against the viewport's size and the picture's.
+  const placed = () => page.evaluate(() => {
+    const [x, y, scale] = document.getElementById('stage').style.transform.match(/-?[\d.]+/g).map(Number);
+    const view = document.getElementById('viewport'), after = document.getElementById('after');
+    return { x, y, scale, vw: view.clientWidth, vh: view.clientHeight, w: after.width, h: after.height };
+  });
+  const fitted = await placed();
+  const fitScale = Math.min(fitted.vw / fitted.w, fitted.vh / fitted.h);
+  session.check(Math.abs(fitted.scale - fitScale) < 1e-9 && Math.abs(fitted.x - (fitted.vw - fitted.w * fitScale) / 2) < 1e-6,
+    `Fit shows the whole picture, centred: ${JSON.stringify(fitted)}`);
   await page.focus('#actual');
   await page.keyboard.press('Enter');
-  const transform = () => page.$eval('#stage', (stage) => stage.style.transform);
-  const zoomed = await transform();
-  session.check(zoomed.endsWith('scale(1)'), `1:1 shows one picture pixel per CSS pixel: ${zoomed}`);
+  const zoomed = await placed();
+  session.check(zoomed.scale === 1 && zoomed.x === zoomed.vw / 2 - zoomed.w / 2 && zoomed.y === zoomed.vh / 2 - zoomed.h / 2,
+    `1:1 shows one picture pixel per CSS pixel about the same centre: ${JSON.stringify(zoomed)}`);
   await page.focus('#viewport');
   await page.keyboard.press('ArrowRight');
-  session.check(await transform() !== zoomed, `the arrow keys pan the picture: ${await transform()}`);
+  const keyed = await placed();
+  session.check(keyed.x === zoomed.x - 40 && keyed.y === zoomed.y, `the right arrow pans 40 pixels: ${keyed.x}, ${keyed.y}`);
+  view = await box(page, '#viewport');
+  await page.mouse.move(view.x + view.width / 3, view.y + view.height / 3);
+  await page.mouse.down();
+  await page.mouse.move(view.x + view.width / 3 + 100, view.y + view.height / 3 + 50, { steps: 5 });
+  await page.mouse.up();
+  const dragged = await placed();
+  session.check(dragged.x === keyed.x + 100 && dragged.y === keyed.y + 50, `dragging pans the picture with the mouse: ${dragged.x}, ${dragged.y}`);
   await page.focus('#fit');
   await page.keyboard.press('Enter');
 }
