@@ -17,7 +17,7 @@ CMAKE_WINDOWS = cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release \
 CMAKE_WINDOWS64 = cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 
-.PHONY: demo test bench native sanitized windows windows64 fuzz install release web web-test
+.PHONY: demo test bench native sanitized windows windows64 fuzz install release web web-test web-node
 
 demo:
 	scripts/install-deps.sh demo
@@ -41,6 +41,7 @@ bench:
 	scripts/install-deps.sh bench
 	$(CMAKE_NATIVE)
 	cmake --build build/native -j $(JOBS)
+	$(MAKE) web web-node
 	scripts/bench.sh
 
 install:
@@ -71,19 +72,28 @@ windows64:
 	cmake --build build/win64 -j $(JOBS)
 
 # Debian's emscripten finds its JavaScript helpers only through NODE_PATH.
+# Two builds of the modules, SIMD and plain, side by side in build/web/effects/.
+WEB_CMAKE = NODE_PATH=/usr/share/nodejs emcmake cmake -S . -DCMAKE_BUILD_TYPE=Release \
+	-DTESSARY_OUTPUT_DIR=$(CURDIR)/build/web
 web:
 	scripts/install-deps.sh web
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
-		-DTESSARY_OUTPUT_DIR=$(CURDIR)/build/web
+	$(WEB_CMAKE) -B build/web-build -DTESSARY_WEB_SIMD=ON
 	NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS)
+	$(WEB_CMAKE) -B build/web-plain -DTESSARY_WEB_SIMD=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build build/web-plain -j $(JOBS)
 
 # The page in headless Chromium against the native tessary of make native:
-# every effect at its defaults on an RGB and a grey picture.
-web-test: web
-	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
+# every effect at its defaults on an RGB and a grey picture, and through the
+# plain build of the modules on the RGB one.
+web-test: web web-node
 	node tests/web/effects_match.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test
 	node tests/web/page_behaviour.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/page
+	node tests/web/wasm_flavours.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/flavours
 	node tests/web/settings_roundtrip.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/settings
+
+# The page tests' and benchmark's browser driver, as pinned in tests/web.
+web-node:
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
 
 # Under libFuzzer for half a minute each: the TIFF reader, seeded with the
 # texture fixtures, and the stored-settings file, seeded with files of both

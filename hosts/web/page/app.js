@@ -4,9 +4,13 @@ import { encodePng } from './png.js';
 import { readPicture } from './picture.js';
 import { setupSettings } from './settings.js';
 import { createView } from './view.js';
+import { wasmFlavour } from './wasm_flavour.js';
 
 const $ = (id) => document.getElementById(id);
 const main = document.querySelector('main');
+// Every worker loads the modules of the build chosen once, as the page loads.
+main.dataset.wasm = wasmFlavour();
+const workerAddress = `worker.js?wasm=${main.dataset.wasm}`;
 let effects = new Map();
 let picture = null;
 let worker = null;
@@ -130,7 +134,7 @@ function start() {
   if (!picture || effects.size === 0) return;
   writeAddress();
   if (worker) worker.terminate();
-  worker = new Worker('worker.js');
+  worker = new Worker(workerAddress);
   const run = ++pending;
   setState('busy');
   $('progress').value = 0;
@@ -177,7 +181,7 @@ async function openPicture(blob) {
 
 async function describeEffects() {
   const names = await (await fetch('effects/index.json')).json();
-  const describer = new Worker('worker.js');
+  const describer = new Worker(workerAddress);
   return new Promise((resolve, reject) => {
     describer.onmessage = ({ data }) => {
       describer.terminate();
@@ -201,7 +205,7 @@ async function main_() {
   buildControls(effects.get(select.value), values);
   select.addEventListener('change', () => { buildControls(effects.get(select.value), {}); start(); });
   const savedSettings = setupSettings({
-    workerAddress: 'worker.js',
+    workerAddress,
     effect: () => effects.get(select.value), effects: () => effects, values: currentValues,
     texturePath: () => (valueOf('t', 0) === 4 && textureFile ? textureFile.name : ''),
     apply: (stored) => { buildControls(effects.get(select.value), stored); start(); },

@@ -4,9 +4,13 @@
 // worker.
 'use strict';
 
+// The build of the modules the page chose (wasm_flavour.js); the plain one,
+// which every browser runs, where it names none.
+const modules = `effects/${new URLSearchParams(location.search).get('wasm') === 'simd' ? 'simd' : 'plain'}`;
+
 async function instantiate(effect, handlers) {
-  importScripts(`effects/${effect}.js`);
-  const module = await createEffectModule({ locateFile: (file) => `effects/${file}`, ...handlers });
+  importScripts(`${modules}/${effect}.js`);
+  const module = await createEffectModule({ locateFile: (file) => `${modules}/${file}`, ...handlers });
   const description = JSON.parse(module.UTF8ToString(module._tessaryOpen(cString(module, effect))));
   if (description.error) throw new Error(description.error);
   return { module, description };
