@@ -1,7 +1,8 @@
 // Every effect of the page in headless Chromium against `tessary apply`, pixel
 // for pixel: at its defaults on small RGB, grey and translucent RGBA pictures,
 // and at one set of values away from the defaults (with a TIFF texture file
-// for the texture family) on the RGB one. The page may ask nothing of any
+// for the texture family) on the RGB one; a translucent picture wider than
+// the 4096 pixels the page reads at a time. The page may ask nothing of any
 // other origin.
 //   node effects_match.mjs SITE_DIR TESSARY_PROGRAM WORK_DIR
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -12,6 +13,8 @@ import { act, chooseEffect, matchesNative, openFile, setControls, startSession }
 const [site, tessary, work] = process.argv.slice(2);
 mkdirSync(work, { recursive: true });
 const pictures = testPictures(work, 96, 72);
+mkdirSync(`${work}/wide`, { recursive: true });
+testPictures(`${work}/wide`, 4100, 24);
 const effects = JSON.parse(readFileSync(`${site}/effects/index.json`, 'utf8'));
 const textureFile = fileURLToPath(new URL('../fixtures/texture/grey8_lzw.tif', import.meta.url));
 const colours = { foreground: '#2a4060', background: '#f0e0b0' };
@@ -58,6 +61,10 @@ try {
       '--bg', colours.background.slice(1), ...(textured ? ['--texture', textureFile] : [])],
     `${work}/${effect}-values-rgb.png`, `${effect} at ${args.join(' ')}${textured ? ' with a TIFF texture' : ''}`);
   }
+  await openFile(page, `${work}/wide/rgba.png`);
+  await chooseEffect(page, 'mirvel');
+  await matchesNative(session, page, tessary, ['mirvel', `${work}/wide/rgba.png`], `${work}/wide/mirvel.png`,
+    'mirvel on a translucent picture read in two parts');
 } catch (error) {
   session.fail(error.stack);
 } finally {
