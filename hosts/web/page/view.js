@@ -13,7 +13,7 @@ function paint(canvas, image) {
   canvas.getContext('2d').putImageData(image, 0, 0);
 }
 
-// Calls onMove(dx, dy) for each move of a pointer pressed on element, the
+// Calls onMove(dx, dy, event) for each move of a pointer pressed on element, the
 // pointer captured so the drag goes on outside it.
 function onDrag(element, onMove) {
   let last = null;
