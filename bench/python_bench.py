@@ -6,8 +6,10 @@ and prints two plain tables.
    too). The command line cannot skip reading and writing, so the same
    command with --rect of the effect's minimum size, which reads and writes
    the whole picture but filters almost nothing, stands for its start-up and
-   I/O; the effect's part is the difference. Each figure is the median of
-   --runs runs, as wall-clock and as processor time.
+   I/O; the effect's part is the difference, and apply's overhead is what it
+   takes beyond that part. apply with the same rect shows its fixed cost per
+   call. Each figure is the median of --runs runs, in processor and in
+   wall-clock seconds.
 2. A folder of 12 JPEGs made from the picture: images per second through
    tessary apply -j 2 and -j 1, and tessary.dask.map_files on local clusters
    of two and of one worker process (one thread each). Cluster start-up is
@@ -72,15 +74,11 @@ def timed_command(command, env=None):
     return time.perf_counter() - wall, child_seconds() - cpu
 
 
-def timed_apply(effect, picture):
+def timed_apply(effect, picture, **options):
     """(wall-clock, processor) seconds of one tessary.apply, and its result."""
     wall, cpu = time.perf_counter(), time.process_time()
-    result = tessary.apply(effect, picture)
-    return time.perf_counter() - wall, time.process_time() - cpu, result
-
-
-def median_pair(samples):
-    return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
+    result = tessary.apply(effect, picture, **options)
+    return (time.perf_counter() - wall, time.process_time() - cpu), result
 
 
 def print_table(header, rows):
@@ -90,9 +88,13 @@ def print_table(header, rows):
                         for i, (cell, width) in enumerate(zip(row, widths))).rstrip())
 
 
-def seconds(pair):
-    """Wall-clock seconds with processor seconds in brackets."""
-    return f"{pair[0]:.3f} ({pair[1]:.3f})"
+def single_picture_row(effect, clock, figures):
+    """One effect's row of the first table, from its median seconds on one clock (0 wall, 1 processor)."""
+    apply, apply_fixed, command, command_fixed = (statistics.median(run[clock] for run in runs) for runs in figures)
+    effect_part = command - command_fixed
+    overhead = apply - effect_part
+    return [effect, f"{apply:.3f}", f"{apply_fixed:.3f}", f"{command:.3f}", f"{command_fixed:.3f}",
+            f"{effect_part:.3f}", f"{overhead:.3f}", f"{100 * overhead / effect_part:+.0f}%"]
 
 
 def single_picture(tessary_program, picture_path, runs):
@@ -100,32 +102,32 @@ def single_picture(tessary_program, picture_path, runs):
     picture = numpy.asarray(Image.open(picture_path).convert("RGB"))
     height, width = picture.shape[:2]
     minimum = {info.name: info.minimum_size for info in tessary.effects()}
-    rows = []
+    figures_of = {}
     with tempfile.TemporaryDirectory(dir=MEMORY_FOLDER) as folder:
         source, output, corner_output = f"{folder}/picture.ppm", f"{folder}/out.ppm", f"{folder}/corner.ppm"
         shutil.copyfile(picture_path, source)
         env = {**os.environ, "TMPDIR": folder}
         for effect in SINGLE_EFFECTS:
+            side = minimum[effect]
             whole = [tessary_program, "apply", effect, source, output]
-            corner = [tessary_program, "apply", effect, source, corner_output,
-                      "--rect", f"0,0,{minimum[effect]},{minimum[effect]}"]
-            in_python, in_command, in_corner = [], [], []
-            # Interleaved, so a change in the machine's load falls on all three alike.
+            corner = [tessary_program, "apply", effect, source, corner_output, "--rect", f"0,0,{side},{side}"]
+            figures = figures_of[effect] = ([], [], [], [])
+            # Interleaved, so a change in the machine's load falls on all four alike.
             for _ in range(runs):
-                wall, cpu, result = timed_apply(effect, picture)
-                in_python.append((wall, cpu))
-                in_command.append(timed_command(whole, env))
-                in_corner.append(timed_command(corner, env))
+                seconds, result = timed_apply(effect, picture)
+                figures[0].append(seconds)
+                figures[1].append(timed_apply(effect, picture, rect=(0, 0, side, side))[0])
+                figures[2].append(timed_command(whole, env))
+                figures[3].append(timed_command(corner, env))
             if not numpy.array_equal(result, numpy.asarray(Image.open(output))):
                 raise SystemExit(f"tessary.apply and tessary apply give different pixels with {effect}")
-            python, command, corner_only = median_pair(in_python), median_pair(in_command), median_pair(in_corner)
-            effect_part = (command[0] - corner_only[0], command[1] - corner_only[1])
-            overhead = (python[0] - effect_part[0], python[1] - effect_part[1])
-            rows.append([effect, seconds(python), seconds(command), seconds(corner_only), seconds(effect_part),
-                         seconds(overhead), f"{100 * overhead[1] / effect_part[1]:+.0f}%"])
-    print(f"A {width} x {height} RGB picture, median of {runs} runs; seconds wall-clock (processor).")
-    print_table(["effect", "tessary.apply", "tessary apply", "start-up and I/O", "effect in tessary apply",
-                 "apply overhead", "overhead/effect (processor)"], rows)
+    print(f"A {width} x {height} RGB picture, median of {runs} runs. \"smallest rect\" filters only the effect's "
+          "smallest square: what is left is the cost of the call, or of the command's start-up and I/O.")
+    header = ["effect", "tessary.apply", "same, smallest rect", "tessary apply", "same, smallest rect",
+              "effect in tessary apply", "apply overhead", "overhead/effect"]
+    for clock, name in ((1, "Processor seconds"), (0, "Wall-clock seconds")):
+        print(f"{name}:")
+        print_table(header, [single_picture_row(effect, clock, figures) for effect, figures in figures_of.items()])
 
 
 def make_jpegs(picture_path, folder):
