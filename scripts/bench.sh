@@ -16,3 +16,6 @@ PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py "$out/picture.ppm
 bench/cli_memory.sh | tee "$out/cli_memory.txt"
 # The largest picture a run takes; its temporary files need about 9 GB of disk.
 bench/cli_memory.sh dovrak 30000 30000 | tee -a "$out/cli_memory.txt"
+# The effects in the web page's Worker, SIMD and plain builds, against the
+# native times above (make web builds the page).
+node bench/web/worker_times.mjs build/web "$out"
