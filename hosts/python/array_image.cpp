@@ -1,6 +1,7 @@
 #include "hosts/python/array_image.h"
 
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -21,8 +22,17 @@ std::uint8_t eightBit(Sample value) {
 
 template <typename Sample>
 void readRows(const ArrayPixels& pixels, std::uint8_t* out) {
+  // Bytes packed along each row, as numpy and Pillow leave them, are copied a row at a time.
+  const bool packedRows = std::is_same_v<Sample, std::uint8_t> && pixels.columnStride == pixels.channels &&
+                          (pixels.channels == 1 || pixels.channelStride == 1);
+  const std::size_t rowBytes = static_cast<std::size_t>(pixels.width) * pixels.channels;
   for (int y = 0; y < pixels.height; ++y) {
     const char* row = pixels.data + y * pixels.rowStride;
+    if (packedRows) {
+      std::memcpy(out, row, rowBytes);
+      out += rowBytes;
+      continue;
+    }
     for (int x = 0; x < pixels.width; ++x) {
       const char* pixel = row + x * pixels.columnStride;
       for (int c = 0; c < pixels.channels; ++c) {
