@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "imageops/window_filters.h"
+
 namespace tessary {
 
 // The image column and row an output pixel takes its colour from.
@@ -29,6 +31,11 @@ struct PositionHistograms {
 // independently of the other, by a sliding histogram.
 void rankPositions(int count, const Position* const* rows, int span, int k, int W, PositionHistograms histograms,
                    Position* out);
+
+namespace test {
+// The instructions rankPositions may use, as for the window filters.
+void limitRankInstructions(Instructions most);
+}  // namespace test
 
 // out = the P bytes of source pixel (x, y) of every position, a position
 // beyond the last column (row) mirrored back about it, onto the last column
