@@ -1,9 +1,10 @@
 // rankPositions: the k-th smallest of each coordinate over a window of
 // position rows, by a sliding histogram (the plain form) or, where the
-// processor has AVX2, sixteen output pixels at once, each pixel's answer
-// built a bit at a time from counts of smaller values. With SSE2's eight
-// lanes that form is no faster than the histogram, nor is AVX2's on windows
-// wider than tall, where the histogram updates only a few rows per pixel.
+// processor has AVX2 or AVX-512BW, sixteen or thirty-two output pixels at
+// once, each pixel's answer built a bit at a time from counts of smaller
+// values. With SSE2's eight lanes that form is no faster than the
+// histogram, nor is it on windows wider than tall, where the histogram
+// updates only a few rows per pixel.
 #include <algorithm>
 #include <cstring>
 
@@ -76,14 +77,16 @@ void rankPositionsPlain(int count, const Position* const* rows, int span, int k,
 #if defined(__x86_64__) || defined(__i386__)
 // Coordinates lie below M <= 32767, so signed 16-bit lanes order them.
 using Short16 = std::int16_t __attribute__((vector_size(32)));
+using Short32 = std::int16_t __attribute__((vector_size(64)));
 
-// Output columns split into coordinate planes at a time, on the stack.
+// Output columns taken a chunk at a time, their window split into planes on
+// the stack.
 constexpr int chunkColumns = 64;
 // The widest window row the vector form takes (fennow's reach 23); wider
 // ones go to the histogram.
 constexpr int maxVectorSpan = 32;
 
-// One coordinate of `count` rows, columns first ... first + columns - 1.
+// The x and the y plane of `count` rows, columns first ... first + columns - 1.
 struct Planes {
   std::int16_t x[maxBandLength][chunkColumns + maxVectorSpan];
   std::int16_t y[maxBandLength][chunkColumns + maxVectorSpan];
@@ -100,7 +103,7 @@ struct Planes {
 };
 
 // Vectors pass by reference: helpers compiled for SSE2 alone may not take
-// or return a 32-byte vector by value.
+// or return a vector wider than 16 bytes by value.
 template <class V>
 [[gnu::always_inline]] inline void loadLanes(V& v, const std::int16_t* p) {
   std::memcpy(&v, p, sizeof v);
@@ -116,49 +119,64 @@ template <class V>
   a = b > a ? b : a;
 }
 
-// The k-th smallest of the count x span window values at each of the
-// lanes starting at column c of the plane. Each lane's answer lies in
+// The k-th smallest x and y of the count x span window values at each of
+// the lanes starting at column c of the planes. Each lane's answer lies in
 // lo ... hi, the least and greatest of its values; taken above lo it is the
 // largest offset o with fewer than k values below lo + o, built from the top
 // bit down. A trial offset past hi - lo + 1 counts every value, as that one
-// does, so it is held there to keep lo + o within 16 bits.
+// does, so it is held there to keep lo + o within 16 bits. Both coordinates
+// go through each loop together, so the processor has two chains of sums
+// to overlap.
 template <class V>
-[[gnu::always_inline]] inline void rankLanes(const std::int16_t (*plane)[chunkColumns + maxVectorSpan], int count,
-                                             int span, int k, int c, std::int16_t* ranked) {
+[[gnu::always_inline]] inline void rankLanes(const Planes& planes, int count, int span, int k, int c,
+                                             std::int16_t* rankedX, std::int16_t* rankedY) {
   constexpr int lanes = sizeof(V) / sizeof(std::int16_t);
-  V v, lo, hi;
-  loadLanes(lo, plane[0] + c);
-  hi = lo;
+  V vx, vy, loX, hiX, loY, hiY;
+  loadLanes(loX, planes.x[0] + c);
+  loadLanes(loY, planes.y[0] + c);
+  hiX = loX;
+  hiY = loY;
   for (int i = 0; i < count; ++i) {
     for (int j = 0; j < span; ++j) {
-      loadLanes(v, plane[i] + c + j);
-      takeLesser(lo, v);
-      takeGreater(hi, v);
+      loadLanes(vx, planes.x[i] + c + j);
+      loadLanes(vy, planes.y[i] + c + j);
+      takeLesser(loX, vx);
+      takeGreater(hiX, vx);
+      takeLesser(loY, vy);
+      takeGreater(hiY, vy);
     }
   }
-  const V beyond = hi - lo + std::int16_t{1};
+  const V beyondX = hiX - loX + std::int16_t{1}, beyondY = hiY - loY + std::int16_t{1};
+  V beyond = beyondX;
+  takeGreater(beyond, beyondY);
   std::int16_t spread[lanes];
   std::memcpy(spread, &beyond, sizeof beyond);
   const int widest = *std::max_element(spread, spread + lanes) - 1;
   int top = 1;
   while (top * 2 <= widest) top *= 2;
-  V offset = V{} + std::int16_t{0};
+  V offsetX = V{} + std::int16_t{0}, offsetY = offsetX;
   const V fewEnough = V{} + static_cast<std::int16_t>(-k);
   for (int bit = widest == 0 ? 0 : top; bit != 0; bit >>= 1) {
-    V trial = offset | static_cast<std::int16_t>(bit);
-    takeLesser(trial, beyond);
-    trial += lo;
-    V minusBelow = V{} + std::int16_t{0};  // each value below the trial adds -1
+    V trialX = offsetX | static_cast<std::int16_t>(bit), trialY = offsetY | static_cast<std::int16_t>(bit);
+    takeLesser(trialX, beyondX);
+    takeLesser(trialY, beyondY);
+    trialX += loX;
+    trialY += loY;
+    V minusBelowX = V{} + std::int16_t{0}, minusBelowY = minusBelowX;  // each value below the trial adds -1
     for (int i = 0; i < count; ++i) {
       for (int j = 0; j < span; ++j) {
-        loadLanes(v, plane[i] + c + j);
-        minusBelow += v < trial;
+        loadLanes(vx, planes.x[i] + c + j);
+        loadLanes(vy, planes.y[i] + c + j);
+        minusBelowX += vx < trialX;
+        minusBelowY += vy < trialY;
       }
     }
-    offset |= (minusBelow > fewEnough) & static_cast<std::int16_t>(bit);
+    offsetX |= (minusBelowX > fewEnough) & static_cast<std::int16_t>(bit);
+    offsetY |= (minusBelowY > fewEnough) & static_cast<std::int16_t>(bit);
   }
-  const V answer = lo + offset;
-  std::memcpy(ranked, &answer, sizeof answer);
+  const V answerX = loX + offsetX, answerY = loY + offsetY;
+  std::memcpy(rankedX, &answerX, sizeof answerX);
+  std::memcpy(rankedY, &answerY, sizeof answerY);
 }
 
 // The vector form over a row of at least `lanes` pixels: a chunk of
@@ -176,8 +194,7 @@ template <class V>
     planes.split(count, rows, start, columns + span - 1);
     for (int step = 0; step < columns; step += lanes) {
       const int c = std::min(step, columns - lanes);
-      rankLanes<V>(planes.x, count, span, k, c, rankedX);
-      rankLanes<V>(planes.y, count, span, k, c, rankedY);
+      rankLanes<V>(planes, count, span, k, c, rankedX, rankedY);
       for (int l = 0; l < lanes; ++l) {
         out[start + c + l] = {static_cast<std::uint16_t>(rankedX[l]), static_cast<std::uint16_t>(rankedY[l])};
       }
@@ -185,31 +202,41 @@ template <class V>
   }
 }
 
-__attribute__((target("avx2"), flatten)) void rankPositionsAvx2(int count, const Position* const* rows, int span, int k,
-                                                                  int W, Position* out) {
+__attribute__((target("avx2"), flatten)) void rankPositions16(int count, const Position* const* rows, int span, int k,
+                                                                int W, Position* out) {
   rankPositionsLanes<Short16>(count, rows, span, k, W, out);
+}
+
+__attribute__((target("avx512bw"), flatten)) void rankPositions32(int count, const Position* const* rows, int span,
+                                                                    int k, int W, Position* out) {
+  rankPositionsLanes<Short32>(count, rows, span, k, W, out);
 }
 
 // Asked once per process; the processor model is read first, since this
 // runs among the library's own constructors.
-test::Instructions available() {
+test::RankForm available() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? test::Instructions::avx2 : test::Instructions::sse2;
+  if (__builtin_cpu_supports("avx512bw")) return test::RankForm::lanes32;
+  return __builtin_cpu_supports("avx2") ? test::RankForm::lanes16 : test::RankForm::histogram;
 }
 #else
-test::Instructions available() { return test::Instructions::plain; }
+test::RankForm available() { return test::RankForm::histogram; }
 #endif
 
-test::Instructions used = available();
+test::RankForm used = available();
 
 }  // namespace
 
 void rankPositions(int count, const Position* const* rows, int span, int k, int W, PositionHistograms histograms,
                    Position* out) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (used == test::Instructions::avx2 && span <= count && span <= maxVectorSpan && count <= maxBandLength &&
-      W >= 16) {
-    rankPositionsAvx2(count, rows, span, k, W, out);
+  const bool tall = span <= count && span <= maxVectorSpan && count <= maxBandLength;
+  if (tall && used == test::RankForm::lanes32 && W >= 32) {
+    rankPositions32(count, rows, span, k, W, out);
+    return;
+  }
+  if (tall && used != test::RankForm::histogram && W >= 16) {
+    rankPositions16(count, rows, span, k, W, out);
     return;
   }
 #endif
@@ -217,7 +244,10 @@ void rankPositions(int count, const Position* const* rows, int span, int k, int 
 }
 
 namespace test {
-void limitRankInstructions(Instructions most) { used = std::min(most, available()); }
+RankForm limitRankForm(RankForm most) {
+  used = std::min(most, available());
+  return used;
+}
 }  // namespace test
 
 }  // namespace tessary

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "imageops/window_filters.h"
-
 namespace tessary {
 
 // The image column and row an output pixel takes its colour from.
@@ -33,8 +31,12 @@ void rankPositions(int count, const Position* const* rows, int span, int k, int 
                    Position* out);
 
 namespace test {
-// The instructions rankPositions may use, as for the window filters.
-void limitRankInstructions(Instructions most);
+// The forms rankPositions may use: the sliding histogram alone, or also
+// sixteen lanes (AVX2) or thirty-two (AVX-512BW) where the processor has them.
+enum class RankForm { histogram, lanes16, lanes32 };
+// Keeps them to `most`, or to what the processor has if less; returns the
+// form now in use.
+RankForm limitRankForm(RankForm most);
 }  // namespace test
 
 // out = the P bytes of source pixel (x, y) of every position, a position

@@ -6,11 +6,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "effects/fennow/positions.h"
 
-namespace tessary::testkit {
+namespace tessary {
+namespace test {
+// Names the form in test output.
+void PrintTo(RankForm form, std::ostream* out);
+}  // namespace test
+
+namespace testkit {
 namespace {
 
 enum class Values { scattered, nearColumn, allEqual, extremes, descending };
@@ -58,16 +66,30 @@ int sortedRank(const std::vector<std::vector<Position>>& rows, int x, int span, 
   return window[k - 1];
 }
 
-class PositionRank : public ::testing::TestWithParam<test::Instructions> {
+std::string formName(test::RankForm form) {
+  switch (form) {
+    case test::RankForm::histogram:
+      return "Histogram";
+    case test::RankForm::lanes16:
+      return "Lanes16";
+    case test::RankForm::lanes32:
+      return "Lanes32";
+  }
+  return "";
+}
+
+class PositionRank : public ::testing::TestWithParam<test::RankForm> {
  protected:
-  void SetUp() override { test::limitRankInstructions(GetParam()); }
-  void TearDown() override { test::limitRankInstructions(test::Instructions::avx2); }
+  void TearDown() override { test::limitRankForm(test::RankForm::lanes32); }
 };
 
 TEST_P(PositionRank, MatchesTheSortedWindow) {
+  if (test::limitRankForm(GetParam()) != GetParam()) GTEST_SKIP() << "this processor lacks the form's instructions";
   const RankCase cases[] = {
       {15, 3, 100, 0, Values::nearColumn},  // fennow's default band
       {23, 3, 17, 0, Values::scattered},   // one vector and one pixel over
+      {23, 3, 33, 0, Values::scattered},
+      {23, 3, 32, 35, Values::nearColumn},
       {23, 3, 16, 1, Values::scattered},   // exactly one vector, the least value
       {23, 3, 31, 69, Values::scattered},  // the greatest value
       {3, 23, 26, 0, Values::nearColumn},  // wider than tall
@@ -104,8 +126,12 @@ TEST_P(PositionRank, MatchesTheSortedWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PositionRank,
-                         ::testing::Values(test::Instructions::plain, test::Instructions::avx2),
-                         [](const auto& info) { return info.param == test::Instructions::plain ? "Plain" : "Fastest"; });
+                         ::testing::Values(test::RankForm::histogram, test::RankForm::lanes16, test::RankForm::lanes32),
+                         [](const auto& info) { return formName(info.param); });
 
 }  // namespace
-}  // namespace tessary::testkit
+}  // namespace testkit
+
+void test::PrintTo(RankForm form, std::ostream* out) { *out << testkit::formName(form); }
+
+}  // namespace tessary
