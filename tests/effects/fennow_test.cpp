@@ -135,6 +135,20 @@ TEST(Fennow, MatchesThePlainReference) {
   }
 }
 
+TEST(Fennow, EveryRankFormMatchesThePlainReference) {
+  // A width past one chunk of 64 columns and a partial vector; each direction.
+  const std::vector<Setting> settings{{12, 0, 7, 23}, {1, 1, 3, 6}, {20, 2, 25, 35}, {4, 3, 12, 11}};
+  const Image source = testImage(70, 28, 3, 5);
+  for (test::RankForm form : {test::RankForm::histogram, test::RankForm::lanes16, test::RankForm::lanes32}) {
+    if (test::limitRankForm(form) != form) continue;  // the processor lacks it; the rank tests say so
+    for (const Setting& s : settings) {
+      EXPECT_EQ(runFennow(source, s).pixels, expectedFennow(source, s).pixels)
+          << "form " << static_cast<int>(form) << ", length " << s.length << ", direction " << s.direction;
+    }
+  }
+  test::limitRankForm(test::RankForm::lanes32);
+}
+
 TEST(Fennow, UniformImageComesOutUnchanged) {
   for (int planes : {1, 3}) {
     const Image source = planes == 1 ? flatImage(28, 26, 1, 77) : colourImage(28, 26, 0xC83214);
