@@ -90,6 +90,7 @@ web-test: web web-node
 	node tests/web/page_behaviour.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/page
 	node tests/web/wasm_flavours.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/flavours
 	node tests/web/settings_roundtrip.mjs $(CURDIR)/build/web $(CURDIR)/build/bin/tessary $(CURDIR)/build/web-test/settings
+	node tests/web/worker_progress.mjs $(CURDIR)/build/web $(CURDIR)/build/web-test/progress
 
 # The page tests' and benchmark's browser driver, as pinned in tests/web.
 web-node:

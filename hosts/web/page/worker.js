@@ -29,12 +29,25 @@ async function describe(names) {
   postMessage({ type: 'described', descriptions });
 }
 
+// Some effects step their progress close to a million times a run; each
+// message costs the page a task, so only a step the progress bar can show
+// (a thousandth of the run) is posted.
+function progressPoster() {
+  let shown = -1;
+  return (done, total) => {
+    const step = total > 0 ? Math.floor((1000 * done) / total) : 0;
+    if (step === shown) return;
+    shown = step;
+    postMessage({ type: 'progress', done, total });
+  };
+}
+
 // values: s1 s2 s3, texture type, scaling, relief, invert, light.
 async function filter({ effect, width, height, pixels, grey, values, colours, texture }) {
   const messages = [];
   const { module } = await instantiate(effect, {
     onEffectMessage: (text) => messages.push(text),
-    onEffectProgress: (done, total) => postMessage({ type: 'progress', done, total }),
+    onEffectProgress: progressPoster(),
   });
   let texturePath = '';
   if (texture) {
