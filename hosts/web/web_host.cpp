@@ -5,11 +5,13 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/error_messages.h"
 #include "hosts/common/filter_run.h"
@@ -25,6 +27,12 @@
 // Where the page hears of a run: messages and progress, on Module.
 EM_JS(void, tellMessage, (const char* text), { Module.onEffectMessage && Module.onEffectMessage(UTF8ToString(text)); });
 EM_JS(void, tellProgress, (int done, int total), { Module.onEffectProgress && Module.onEffectProgress(done, total); });
+// The image stays with the page, which hands over and takes back `count`
+// rows from row `top` at `at`: a new instance's memory is costly to touch
+// page by page, so the image passes through a small block rather than a
+// whole copy of it.
+EM_JS(void, readImageRows, (std::uint8_t* at, int top, int count), { Module.readImageRows(at, top, count); });
+EM_JS(void, writeImageRows, (const std::uint8_t* at, int top, int count), { Module.writeImageRows(at, top, count); });
 
 namespace tessary::web {
 
@@ -56,6 +64,24 @@ constexpr const char* pluginFolder = "/plugins";
 void passMessage(const char* text, int, void*) { tellMessage(text); }
 
 void passProgress(std::int32_t done, std::int32_t total, void*) { tellProgress(done, total); }
+
+// About a megabyte of image rows at a time.
+constexpr std::size_t stagingBytes = 1 << 20;
+
+// Calls each(row, y) on every row of the page's image, brought over a block
+// of rows at a time and, when `writeBack`, handed back changed.
+template <class Each>
+void passImageRows(std::size_t rowBytes, int height, bool writeBack, Each each) {
+  const int blockRows = static_cast<int>(std::clamp<std::size_t>(stagingBytes / std::max<std::size_t>(rowBytes, 1), 1,
+                                                                 static_cast<std::size_t>(std::max(height, 1))));
+  std::vector<std::uint8_t> block(rowBytes * blockRows);
+  for (int top = 0; top < height; top += blockRows) {
+    const int count = std::min(blockRows, height - top);
+    readImageRows(block.data(), top, count);
+    for (int y = 0; y < count; ++y) each(block.data() + rowBytes * y, top + y);
+    if (writeBack) writeImageRows(block.data(), top, count);
+  }
+}
 
 std::string rangeJson(int minimum, int maximum, int value) {
   return "{\"min\":" + std::to_string(minimum) + ",\"max\":" + std::to_string(maximum) +
@@ -157,20 +183,22 @@ EMSCRIPTEN_KEEPALIVE const char* tessaryOpen(const char* name) {
   return answer().c_str();
 }
 
-// Filters `pixels` (width x height, 1 ... 4 interleaved channels) in place.
-// values: slider 1 ... 3, texture type, scaling, relief, invert, light;
-// colours: foreground then background RGB. Returns 0, or the plug-in's
-// result; tessaryFailure() then tells why unless a message has.
-EMSCRIPTEN_KEEPALIVE int tessaryFilter(std::uint8_t* pixels, int width, int height, int channels, int grey,
-                                       const std::int16_t* values, const char* texturePath,
-                                       const std::uint8_t* colours) {
+// Filters the page's image (width x height, 1 ... 4 interleaved channels,
+// read and written through Module.readImageRows and writeImageRows) in
+// place. values: slider 1 ... 3, texture type, scaling, relief, invert,
+// light; colours: foreground then background RGB. Returns 0, or the
+// plug-in's result; tessaryFailure() then tells why unless a message has.
+EMSCRIPTEN_KEEPALIVE int tessaryFilter(int width, int height, int channels, int grey, const std::int16_t* values,
+                                       const char* texturePath, const std::uint8_t* colours) {
   using namespace tessary;
   host::ParameterBlock block;
   block.values = web::parametersOf(values, texturePath);
 
   host::Planes source(width, height, cli::planesOf(channels, grey != 0));
   const std::size_t imageRow = static_cast<std::size_t>(width) * channels;
-  for (int y = 0; y < height; ++y) cli::toPlanes(pixels + imageRow * y, channels, grey != 0, width, source.row(y));
+  web::passImageRows(imageRow, height, false, [&](const std::uint8_t* row, int y) {
+    cli::toPlanes(row, channels, grey != 0, width, source.row(y));
+  });
   host::Planes destination = source;
 
   host::RunSettings settings;
@@ -199,13 +227,12 @@ EMSCRIPTEN_KEEPALIVE int tessaryFilter(std::uint8_t* pixels, int width, int heig
   // Back into the image's colour channels (grey planes into each of them);
   // its alpha stays as it was.
   const int colourChannels = channels == 2 || channels == 4 ? channels - 1 : channels;
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* out = pixels + imageRow * y;
+  web::passImageRows(imageRow, height, true, [&](std::uint8_t* out, int y) {
     const std::uint8_t* planes = destination.row(y);
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < colourChannels; ++c) out[x * channels + c] = planes[x * destination.planes + c % destination.planes];
     }
-  }
+  });
   return 0;
 }
 

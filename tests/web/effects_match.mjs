@@ -2,7 +2,8 @@
 // for pixel: at its defaults on small RGB, grey and translucent RGBA pictures,
 // and at one set of values away from the defaults (with a TIFF texture file
 // for the texture family) on the RGB one; a translucent picture wider than
-// the 4096 pixels the page reads at a time. The page may ask nothing of any
+// the 4096 pixels the page reads at a time, and one taller than the rows the
+// module takes from the page at a time. The page may ask nothing of any
 // other origin.
 //   node effects_match.mjs SITE_DIR TESSARY_PROGRAM WORK_DIR
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -15,6 +16,10 @@ mkdirSync(work, { recursive: true });
 const pictures = testPictures(work, 96, 72);
 mkdirSync(`${work}/wide`, { recursive: true });
 testPictures(`${work}/wide`, 4100, 24);
+// 436 rows of 600 RGBA pixels make the megabyte the module reads and writes
+// at a time: two full blocks and a part of one.
+mkdirSync(`${work}/tall`, { recursive: true });
+testPictures(`${work}/tall`, 600, 1000);
 const effects = JSON.parse(readFileSync(`${site}/effects/index.json`, 'utf8'));
 const textureFile = fileURLToPath(new URL('../fixtures/texture/grey8_lzw.tif', import.meta.url));
 const colours = { foreground: '#2a4060', background: '#f0e0b0' };
@@ -65,6 +70,10 @@ try {
   await chooseEffect(page, 'mirvel');
   await matchesNative(session, page, tessary, ['mirvel', `${work}/wide/rgba.png`], `${work}/wide/mirvel.png`,
     'mirvel on a translucent picture read in two parts');
+  await openFile(page, `${work}/tall/rgba.png`);
+  await chooseEffect(page, 'pribel');
+  await matchesNative(session, page, tessary, ['pribel', `${work}/tall/rgba.png`], `${work}/tall/pribel.png`,
+    'pribel on a translucent picture passed to the module in blocks of rows');
 } catch (error) {
   session.fail(error.stack);
 } finally {

@@ -45,9 +45,15 @@ function progressPoster() {
 // values: s1 s2 s3, texture type, scaling, relief, invert, light.
 async function filter({ effect, width, height, pixels, grey, values, colours, texture }) {
   const messages = [];
+  // The module reads the image from here and writes its result back into
+  // it, a block of rows at a time.
+  const image = new Uint8Array(pixels);
+  const rowBytes = width * 4;
   const { module } = await instantiate(effect, {
     onEffectMessage: (text) => messages.push(text),
     onEffectProgress: progressPoster(),
+    readImageRows: (at, top, count) => module.HEAPU8.set(image.subarray(top * rowBytes, (top + count) * rowBytes), at),
+    writeImageRows: (at, top, count) => image.set(module.HEAPU8.subarray(at, at + count * rowBytes), top * rowBytes),
   });
   let texturePath = '';
   if (texture) {
@@ -55,21 +61,18 @@ async function filter({ effect, width, height, pixels, grey, values, colours, te
     texturePath = `/textures/${texture.name.replace(/[^A-Za-z0-9._-]/g, '_')}`;
     module.FS.writeFile(texturePath, new Uint8Array(texture.bytes));
   }
-  const image = module._malloc(pixels.byteLength);
-  module.HEAPU8.set(new Uint8Array(pixels), image);
   const valueBlock = module._malloc(16);
   new Int16Array(module.HEAPU8.buffer, valueBlock, 8).set(values);
   const colourBlock = module._malloc(6);
   module.HEAPU8.set(colours, colourBlock);
-  const result = module._tessaryFilter(image, width, height, 4, grey ? 1 : 0, valueBlock,
+  const result = module._tessaryFilter(width, height, 4, grey ? 1 : 0, valueBlock,
     cString(module, texturePath), colourBlock);
   if (result !== 0) {
     const reason = module.UTF8ToString(module._tessaryFailure());
     postMessage({ type: 'failed', result, message: messages.concat(reason ? [reason] : []).join('\n') });
     return;
   }
-  const out = module.HEAPU8.slice(image, image + pixels.byteLength).buffer;
-  postMessage({ type: 'done', width, height, pixels: out, messages }, [out]);
+  postMessage({ type: 'done', width, height, pixels, messages }, [pixels]);
 }
 
 onmessage = ({ data }) => {
