@@ -26,7 +26,9 @@ struct PositionHistograms {
 
 // out[x] = the k-th smallest x and the k-th smallest y of the positions
 // rows[i][x] ... rows[i][x + span - 1] over the `count` rows, one coordinate
-// independently of the other, by a sliding histogram.
+// independently of the other, by a sliding histogram or, on processors with
+// wide vectors and for windows at least as tall as wide, many pixels at once
+// without it.
 void rankPositions(int count, const Position* const* rows, int span, int k, int W, PositionHistograms histograms,
                    Position* out);
 
