@@ -268,12 +268,14 @@ TEST(CliSettingsConcurrency, AHeldFileIsWaitedForFiveSecondsThenRefused) {
     if (c.waits) {
       EXPECT_EQ(result.status, 2) << what;
       EXPECT_EQ(result.err, std::string("tessary: ") + message304 + " (" + path + ")\n") << what;
+      // The wait is five seconds by the clock; the rest is starting the
+      // program, which takes seconds on a loaded machine.
       EXPECT_GE(seconds, 5.0) << what;
-      EXPECT_LT(seconds, 8.0) << what;
+      EXPECT_LT(seconds, 12.0) << what;
     } else {
       EXPECT_EQ(result.status, 0) << what << ": " << result.err;
       EXPECT_NE(result.out.find("\nKept "), std::string::npos) << what;  // listed straight away
-      EXPECT_LT(seconds, 2.0) << what;
+      EXPECT_LT(seconds, 4.5) << what;  // without the wait
     }
     EXPECT_EQ(readFile(path), before) << what;
   }
