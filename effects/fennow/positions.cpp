@@ -1,5 +1,7 @@
 #include "effects/fennow/positions.h"
 
+#include <cstddef>
+
 #include "core/random.h"
 
 namespace tessary {
