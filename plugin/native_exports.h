@@ -14,10 +14,14 @@ using TessaryDescribeFunction = const tessary::EffectConstants* (*)();
 using TessaryLoadStringFunction = int (*)(unsigned id, char* buffer, int size);
 // Every message box text of the plug-in goes to `handler`.
 using TessarySetMessageHandlerFunction = void (*)(tessary::platform::MessageHandler handler, void* context);
+// How many rows above and below an output row the effect reads, as worked
+// out by the last prepare call; -1 when its rows are not local.
+using TessaryRowReachFunction = int (*)();
 }
 
 namespace tessary {
 constexpr const char* describeExport = "TessaryDescribe";
 constexpr const char* loadStringExport = "TessaryLoadString";
 constexpr const char* setMessageHandlerExport = "TessarySetMessageHandler";
+constexpr const char* rowReachExport = "TessaryRowReach";
 }  // namespace tessary
