@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the benchmark program, then times on the same picture the operations a
 # user would pick instead (ImageMagick's -statistic, OpenCV's blur and
-# medianBlur) and prints each pair as a ratio in one table. Everything runs
+# medianBlur) and prints each pair as a ratio in one table; those run
 # on one thread. Results land in bench-out/.
 set -eu
 cd "$(dirname "$0")/.."
@@ -16,6 +16,10 @@ PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py "$out/picture.ppm
 bench/cli_memory.sh | tee "$out/cli_memory.txt"
 # The largest picture a run takes; its temporary files need about 9 GB of disk.
 bench/cli_memory.sh dovrak 30000 30000 | tee -a "$out/cli_memory.txt"
+# One picture filtered on every processor against one thread, for every effect
+# (TESSARY_BASELINE=an-older-tessary adds its time and memory); fails if the
+# pixels differ.
+/usr/bin/python3 bench/threads_bench.py "$out/threads.txt"
 # The effects in the web page's Worker, SIMD and plain builds, against the
 # native times above (make web builds the page).
 node bench/web/worker_times.mjs build/web "$out"
