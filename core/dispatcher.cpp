@@ -56,6 +56,7 @@ bool sameColours(const FilterRecord& record) {
 }
 
 void prepare() {
+  framework.rowReach = 0;  // the effect's prepare counts its stages afresh
   if (!ensureParameterBlock()) return;
   FilterRecord& record = *framework.record;
   if (record.imageMode != imageModeGrey && record.imageMode != imageModeRgb) {
@@ -112,6 +113,7 @@ void showSettingsDialog() {
     return;
   }
   showWaitCursor();
+  framework.rowReach = 0;  // the dialog's values are prepared afresh
   framework.effect->prepareEffect();
   if (framework.runResult == 0) framework.effect->startEffect();
 }

@@ -12,6 +12,12 @@ void abandonStart(std::int16_t result) {
   framework.runResult = result;
 }
 
+void countRowReach(int rows) {
+  if (framework.rowReach >= 0) framework.rowReach += rows;
+}
+
+void rowsNotLocal() { framework.rowReach = -1; }
+
 void configureFromConstants() {
   const EffectConstants& constants = framework.effect->constants;
   framework.minimumSize = constants.minimumSize;

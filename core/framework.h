@@ -33,6 +33,9 @@ struct Framework {
   bool textureFlag = false;
   // Size of filterRect, recorded at prepare.
   std::int32_t filterWidth = 0, filterHeight = 0;
+  // Rows above or below an output row that the effect reads, summed over its
+  // stages at prepare; -1 when its rows depend on more than a window of rows.
+  std::int32_t rowReach = 0;
 };
 
 extern Framework framework;
@@ -41,6 +44,14 @@ extern LiveValues live;
 // Ends a startEffect that failed: the effect's finishEffect frees whatever
 // was taken, and the run ends with `result` (-108 when memory ran out).
 void abandonStart(std::int16_t result);
+
+// Adds a stage that reads `rows` rows above or below the row it works on to
+// the effect's row reach.
+void countRowReach(int rows);
+
+// Says at prepare that the effect's output rows depend on more than a window
+// of input rows, so only a run over the whole rectangle gives its pixels.
+void rowsNotLocal();
 
 namespace test {
 // Forgets everything a run left behind: the state of a freshly loaded library.

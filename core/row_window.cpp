@@ -1,7 +1,9 @@
 #include "core/row_window.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/framework.h"
 #include "core/memory.h"
 
 namespace tessary {
@@ -58,6 +60,8 @@ void RowWindow::configure(int halfRows, int halfCols, int ringRows, int width, i
   ringRows_ = ringRows;
   width_ = width;
   bytesPerPixel_ = bytesPerPixel;
+  // An unused window (no ring) reads nothing; an even one reaches further on one side.
+  if (ringRows > 0) countRowReach(std::max(halfRows, ringRows - 1 - halfRows));
 }
 
 bool RowWindow::allocate() {

@@ -28,7 +28,8 @@ class RowWindow : public RowStage {
  public:
   static constexpr int maxRingRows = 128;
 
-  // ringRows is 2 halfRows + 1, or 2 halfRows for an even window.
+  // ringRows is 2 halfRows + 1, or 2 halfRows for an even window. Counts
+  // the rows the window reaches into the effect's row reach.
   void configure(int halfRows, int halfCols, int ringRows, int width, int bytesPerPixel);
   bool allocate();
   void release();

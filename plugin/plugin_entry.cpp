@@ -19,6 +19,7 @@
 #endif
 #define TESSARY_EXPORT
 #else
+#include "core/framework.h"
 #include "platform/platform.h"
 #include "plugin/native_exports.h"
 #define TESSARY_EXPORT __attribute__((visibility("default")))
@@ -47,6 +48,8 @@ extern "C" TESSARY_EXPORT int TessaryLoadString(unsigned id, char* buffer, int s
 extern "C" TESSARY_EXPORT void TessarySetMessageHandler(tessary::platform::MessageHandler handler, void* context) {
   tessary::platform::setMessageHandler(handler, context);
 }
+
+extern "C" TESSARY_EXPORT int TessaryRowReach() { return tessary::framework.rowReach; }
 #endif
 
 #if defined(_WIN32)

@@ -62,6 +62,7 @@ struct Fennow {
 
 void prepareFennow() {
   fennow.rows = prepareRows();
+  rowsNotLocal();  // positions are sprayed from the one generator and fetched from the whole area
   fennow.length = live.sliderValue1;
   fennow.direction = live.sliderValue2;
   fennow.radius = live.sliderValue3;

@@ -51,6 +51,7 @@ std::uint16_t* pairsOf(std::uint8_t* row) { return reinterpret_cast<std::uint16_
 
 void prepareOstrum() {
   ostrum.rows = prepareRows();
+  rowsNotLocal();  // the light ramp runs from the area's top over its height
   ostrum.detail = live.sliderValue1;
   ostrum.lightPosition = live.sliderValue2;
   ostrum.smoothness = live.sliderValue3;

@@ -135,6 +135,7 @@ const std::uint8_t* inputRow() { return static_cast<const std::uint8_t*>(framewo
 
 void preparePribel() {
   pribel.rows = prepareRows();
+  rowsNotLocal();  // every level is traced over the whole area
   pribel.levels = live.sliderValue1;
   pribel.simplicity = live.sliderValue2;
   pribel.fidelity = live.sliderValue3;

@@ -46,6 +46,7 @@ struct Quorn {
 
 void prepareQuorn() {
   quorn.rows = prepareRows();
+  rowsNotLocal();  // the squares are laid from the area's top and roughened from the one generator
   quorn.height = framework.record->filterRect.bottom - framework.record->filterRect.top;
   quorn.squareSize = live.sliderValue1;
   quorn.relief = live.sliderValue2;

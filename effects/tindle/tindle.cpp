@@ -44,6 +44,7 @@ struct Tindle {
 
 void prepareTindle() {
   tindle.rows = prepareRows();
+  rowsNotLocal();  // the speckle is drawn from the one generator, row after row
   tindle.balance = live.sliderValue1;
   tindle.graininess = live.sliderValue2;
   tindle.relief = live.sliderValue3;

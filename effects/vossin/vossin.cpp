@@ -68,6 +68,7 @@ void prepareVossin() {
   v.rows = prepareRows();
   v.graininess = live.sliderValue1;
   v.grain = live.sliderValue2;
+  if (v.grain != speckle) rowsNotLocal();  // every other grain is drawn from the one generator, row after row
   v.contrast = live.sliderValue3;
   const int A = v.graininess;
   v.offsetScale = static_cast<float>(A * double(0.01f));

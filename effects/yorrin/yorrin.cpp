@@ -49,6 +49,7 @@ struct Yorrin {
 
 void prepareYorrin() {
   yorrin.rows = prepareRows();
+  rowsNotLocal();  // the mask's speckle is drawn from the one generator, row after row
   yorrin.graininess = live.sliderValue1;
   yorrin.glow = live.sliderValue2;
   yorrin.clear = live.sliderValue3;

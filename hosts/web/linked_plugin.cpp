@@ -13,6 +13,7 @@ void ENTRYPOINT1(std::int16_t selector, void* record, std::intptr_t* data, std::
 const tessary::EffectConstants* TessaryDescribe();
 int TessaryLoadString(unsigned id, char* buffer, int size);
 void TessarySetMessageHandler(tessary::platform::MessageHandler handler, void* context);
+int TessaryRowReach();
 
 namespace {
 int linkedModule;  // its address is the handle of the linked plug-in
@@ -29,6 +30,7 @@ void* linkedDlsym(void* handle, const char* name) {
   if (std::strcmp(name, tessary::setMessageHandlerExport) == 0) {
     return reinterpret_cast<void*>(&TessarySetMessageHandler);
   }
+  if (std::strcmp(name, tessary::rowReachExport) == 0) return reinterpret_cast<void*>(&TessaryRowReach);
   lastError = "no such export";
   return nullptr;
 }

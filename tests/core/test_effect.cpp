@@ -38,6 +38,7 @@ void prepare() {
   if (framework.previewRun) testEffectLog.previewRunSeen = true;
   state.rows = prepareRows();
   testEffectLog.preparedSlider1.push_back(live.sliderValue1);
+  if (testEffectLog.rowsNotLocal) rowsNotLocal();
   state.window.configure(1, 0, 3, state.rows.width, state.rows.planes);
   framework.record->bufferSpace = 5 * state.rows.rowBytes;
 }

@@ -19,6 +19,7 @@ struct TestEffectLog {
   int prepareFailsAt = 0;          // the n-th prepare of a run ends it with resultOutOfMemory
   bool previewRunSeen = false;
   std::vector<int> preparedSlider1;  // sliderValue1 after each prepare
+  bool rowsNotLocal = false;         // prepare says the rows are not local, before its window
 };
 extern TestEffectLog testEffectLog;
 
