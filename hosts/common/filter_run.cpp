@@ -132,6 +132,29 @@ RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination
   return runFilter(entry, rows, settings, callbacks);
 }
 
+namespace {
+
+// An image the plug-in is only told the size of.
+class ImageShape : public RowServer {
+ public:
+  using RowServer::RowServer;
+  const std::uint8_t* sourceRows(int, int, std::int32_t&) override { return nullptr; }
+  std::uint8_t* destinationRows(int, int, std::int32_t&) override { return nullptr; }
+};
+
+}  // namespace
+
+RunOutcome prepareOnly(EntryPoint entry, int width, int height, int planes, const RunSettings& settings) {
+  const RunCallbacks none;
+  const RunCallbacks* outer = currentCallbacks;
+  currentCallbacks = &none;
+  ImageShape shape(width, height, planes);
+  Run run(entry, shape, settings);
+  if (run.call(selectorPrepare)) run.call(selectorFinish);
+  currentCallbacks = outer;
+  return run.finish();
+}
+
 std::string failureReason(const RunOutcome& outcome, bool messageShown) {
   if (outcome.badRequest) return "the plug-in asked for pixels outside the image";
   if (!outcome.rowFailure.empty()) return outcome.rowFailure;

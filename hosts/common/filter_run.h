@@ -61,6 +61,11 @@ RunOutcome runFilter(EntryPoint entry, RowServer& rows, const RunSettings& setti
 RunOutcome runFilter(EntryPoint entry, const Planes& source, Planes& destination, const RunSettings& settings,
                      const RunCallbacks& callbacks);
 
+// Calls prepare alone, then finish as a run that stops there does, so the
+// plug-in works out what it needs for a width x height image of `planes`
+// planes; the outcome says how the prepare went. No row is asked for.
+RunOutcome prepareOnly(EntryPoint entry, int width, int height, int planes, const RunSettings& settings);
+
 // Why a run failed, in words, when the plug-in has not said so in a message
 // of its own; empty after a success or an explained stop.
 std::string failureReason(const RunOutcome& outcome, bool messageShown);

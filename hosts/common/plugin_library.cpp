@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace tessary::host {
@@ -21,6 +24,34 @@ std::string executableDirectory() {
 }
 
 bool fileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+std::string temporaryDirectory() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+}
+
+// Copies the file at `path` into the open descriptor `out`; false with errno set.
+bool copyFile(const std::string& path, int out) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = read(in, buffer, sizeof buffer)) > 0) {
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t put = write(out, buffer + written, static_cast<std::size_t>(got - written));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        ::close(in);
+        return false;
+      }
+      written += put;
+    }
+  }
+  const int saved = errno;
+  ::close(in);
+  errno = saved;
+  return got == 0;
+}
 
 // Where the host sits, and where make install puts the plug-ins from there,
 // so an installed tree finds its own plug-ins wherever it is unpacked.
@@ -94,6 +125,27 @@ std::vector<std::string> availablePlugins() {
   return {names.begin(), names.end()};
 }
 
+bool PluginLibrary::load(const std::string& path, const std::string& name, std::string& reason) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    reason = std::string("cannot load ") + path + ": " + dlerror();
+    return false;
+  }
+  auto describe = reinterpret_cast<TessaryDescribeFunction>(dlsym(handle_, describeExport));
+  entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "ENTRYPOINT1"));
+  loadString_ = reinterpret_cast<TessaryLoadStringFunction>(dlsym(handle_, loadStringExport));
+  setMessageHandler_ = reinterpret_cast<TessarySetMessageHandlerFunction>(dlsym(handle_, setMessageHandlerExport));
+  rowReach_ = reinterpret_cast<TessaryRowReachFunction>(dlsym(handle_, rowReachExport));
+  if (describe == nullptr || entry_ == nullptr || loadString_ == nullptr || setMessageHandler_ == nullptr ||
+      (constants_ = describe()) == nullptr) {
+    reason = path + " is not a Tessary plug-in";
+    return false;
+  }
+  name_ = name;
+  path_ = path;
+  return true;
+}
+
 bool PluginLibrary::open(const std::string& name, std::string& reason) {
   close();
   if (!isPluginName(name)) {
@@ -102,23 +154,7 @@ bool PluginLibrary::open(const std::string& name, std::string& reason) {
   }
   for (const std::string& directory : pluginDirectories()) {
     const std::string path = directory + "/" + libraryPrefix + name + librarySuffix;
-    if (!fileExists(path)) continue;
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-      reason = std::string("cannot load ") + path + ": " + dlerror();
-      return false;
-    }
-    auto describe = reinterpret_cast<TessaryDescribeFunction>(dlsym(handle_, describeExport));
-    entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "ENTRYPOINT1"));
-    loadString_ = reinterpret_cast<TessaryLoadStringFunction>(dlsym(handle_, loadStringExport));
-    setMessageHandler_ = reinterpret_cast<TessarySetMessageHandlerFunction>(dlsym(handle_, setMessageHandlerExport));
-    if (describe == nullptr || entry_ == nullptr || loadString_ == nullptr || setMessageHandler_ == nullptr ||
-        (constants_ = describe()) == nullptr) {
-      reason = path + " is not a Tessary plug-in";
-      return false;
-    }
-    name_ = name;
-    return true;
+    if (fileExists(path)) return load(path, name, reason);
   }
   reason = "unknown effect '" + name + "' (see 'tessary list')";
   return false;
@@ -129,6 +165,32 @@ bool PluginLibrary::reload(std::string& reason) {
   return open(name, reason);
 }
 
+bool PluginLibrary::openCopy(const PluginLibrary& original, std::string& reason) {
+  close();
+  // The loader shares one instance among all names of one file, so the copy
+  // is a file of its own; it is unlinked once mapped.
+  std::string copy = temporaryDirectory() + "/tessary-" + original.name_ + "-XXXXXX.so";
+  const int out = mkstemps(copy.data(), 3);
+  if (out < 0) {
+    reason = "cannot copy " + original.path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool copied = copyFile(original.path_, out);
+  const int saved = errno;
+  ::close(out);
+  const bool loaded = copied ? load(copy, original.name_, reason) : false;
+  if (!copied) reason = "cannot copy " + original.path_ + ": " + std::strerror(saved);
+  unlink(copy.c_str());
+  if (loaded) path_ = original.path_;
+  return loaded;
+}
+
+void PluginLibrary::setMessageHandler(platform::MessageHandler handler, void* context) const {
+  messageHandler_ = handler;
+  messageContext_ = context;
+  setMessageHandler_(handler, context);
+}
+
 void PluginLibrary::close() {
   if (handle_ != nullptr) dlclose(handle_);
   handle_ = nullptr;
@@ -136,7 +198,11 @@ void PluginLibrary::close() {
   entry_ = nullptr;
   loadString_ = nullptr;
   setMessageHandler_ = nullptr;
+  rowReach_ = nullptr;
+  messageHandler_ = nullptr;
+  messageContext_ = nullptr;
   name_.clear();
+  path_.clear();
 }
 
 PluginLibrary::~PluginLibrary() { close(); }

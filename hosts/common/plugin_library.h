@@ -20,6 +20,10 @@ class PluginLibrary {
   // Unloads and loads the library again, so that its state (the random
   // generator above all) is that of a fresh start; false with a reason.
   bool reload(std::string& reason);
+  // Loads a second instance of `original`'s library from a private copy of
+  // its file, so that the two keep separate state and can run at once;
+  // false with a reason.
+  bool openCopy(const PluginLibrary& original, std::string& reason);
   ~PluginLibrary();
   PluginLibrary() = default;
   PluginLibrary(const PluginLibrary&) = delete;
@@ -28,7 +32,13 @@ class PluginLibrary {
   const EffectConstants& constants() const { return *constants_; }
   const std::string& name() const { return name_; }
   EntryPoint entry() const { return entry_; }
-  void setMessageHandler(platform::MessageHandler handler, void* context) const { setMessageHandler_(handler, context); }
+  void setMessageHandler(platform::MessageHandler handler, void* context) const;
+  // The handler and context the host last gave.
+  platform::MessageHandler messageHandler() const { return messageHandler_; }
+  void* messageContext() const { return messageContext_; }
+  // How many rows above and below an output row the effect reads, as it
+  // worked out at the last prepare call; -1 when its rows are not local.
+  int rowReach() const { return rowReach_ != nullptr ? rowReach_() : -1; }
 
   std::string string(unsigned id) const;
   std::string displayName() const { return string(201); }
@@ -45,13 +55,18 @@ class PluginLibrary {
 
  private:
   void close();
+  // Loads the library at `path` as the plug-in `name`; false with a reason.
+  bool load(const std::string& path, const std::string& name, std::string& reason);
 
   void* handle_ = nullptr;
-  std::string name_;
+  std::string name_, path_;
   const EffectConstants* constants_ = nullptr;
   EntryPoint entry_ = nullptr;
   TessaryLoadStringFunction loadString_ = nullptr;
   TessarySetMessageHandlerFunction setMessageHandler_ = nullptr;
+  TessaryRowReachFunction rowReach_ = nullptr;
+  mutable platform::MessageHandler messageHandler_ = nullptr;
+  mutable void* messageContext_ = nullptr;
 };
 
 // The directories searched, in order: each entry of TESSARY_PLUGIN_PATH,

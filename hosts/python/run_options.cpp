@@ -14,7 +14,7 @@ namespace tessary::python {
 namespace {
 
 // The command line's options that take a value, by their keyword.
-constexpr const char* numberOptions[] = {"s1", "s2", "s3", "scaling", "relief", "light", "memory"};
+constexpr const char* numberOptions[] = {"s1", "s2", "s3", "scaling", "relief", "light", "memory", "threads"};
 constexpr const char* textOptions[] = {"texture", "setting"};
 
 bool oneOf(const std::string& name, const auto& names) {

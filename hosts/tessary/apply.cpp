@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "hosts/common/band_run.h"
 #include "hosts/tessary/commands.h"
 #include "hosts/tessary/file_filter.h"
 #include "hosts/tessary/filter_image.h"
@@ -145,9 +147,12 @@ ExitStatus applyEffect(const std::vector<std::string>& arguments) {
   }
   const std::vector<Job> jobs = planJobs(options);
   if (jobs.size() == 1) return runJob(plugin, options, jobs[0], false);
-  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  const int parallel = options.jobs > 0 ? options.jobs : static_cast<int>(processors > 0 ? processors : 1);
-  return runBatch(plugin, options, jobs, parallel);
+  const int processors = host::processorCount();
+  const int parallel = options.jobs > 0 ? options.jobs : processors;
+  // The images at once share the processors, unless told otherwise.
+  ApplyOptions batch = options;
+  if (batch.threads == 0) batch.threads = std::max(1, processors / parallel);
+  return runBatch(plugin, batch, jobs, parallel);
 }
 
 }  // namespace tessary::cli

@@ -172,6 +172,8 @@ bool parseApplyOption(const std::vector<std::string>& arguments, std::size_t& i,
     options.grey = true;
   } else if (argument == "--memory") {
     options.memory = parseNumber(value(), option, 0, 2147483647);
+  } else if (argument == "--threads") {
+    options.threads = static_cast<int>(parseNumber(value(), option, 1, 256));
   } else if (argument == "--setting") {
     options.setting = value();
   } else if (argument.size() > 1 && argument[0] == '-') {

@@ -44,6 +44,7 @@ struct ApplyOptions {
   std::optional<RectOption> rect;
   bool grey = false;
   std::int32_t memory = host::defaultMemoryLimit;
+  int threads = 0;                     // --threads N filtering one picture; 0 for the number of processors
   std::optional<std::string> setting;  // --setting NAME: start from a stored setting
   // Put before an option's name in messages: "--s1" here, "s1" where the
   // options are a Python function's keywords.

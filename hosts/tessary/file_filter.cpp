@@ -1,12 +1,69 @@
 #include "hosts/tessary/file_filter.h"
 
+#include <exception>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "hosts/common/band_run.h"
+#include "hosts/tessary/colour_planes.h"
 #include "hosts/tessary/output_file.h"
+#include "hosts/tessary/row_reader.h"
+#include "hosts/tessary/streamed_bands.h"
 #include "hosts/tessary/streamed_image.h"
 
 namespace tessary::cli {
 namespace {
 
+// Rows read ahead of an effect that runs the picture whole.
+constexpr int readAheadRows = 64;
+
 std::string displayName(const std::string& path, const char* stream) { return path == "-" ? stream : path; }
+
+void noteLostAlpha(const FileJob& job, const WriteOptions& write, const ImageInfo& result, RunListener& listener) {
+  if ((write.format == "jpg" || write.format == "ppm") && result.hasAlpha()) {
+    listener.notice(displayName(job.output, "standard output"),
+                    std::string(write.format == "jpg" ? "JPEG" : "PPM") + " keeps no alpha; it is left out");
+  }
+}
+
+// Runs `filter` while another thread writes the rows `image` gives as they
+// are done. A failed run stops the writing, and the output is not made: a
+// written file takes its name only once the run has ended well.
+template <typename Filter>
+RunReport filterWhileWriting(const FileJob& job, const WriteOptions& write, StreamedBands& image, Filter filter) {
+  std::exception_ptr writeFailure;
+  std::promise<bool> runEnded;
+  std::thread writing([&, ended = runEnded.get_future()]() mutable {
+    try {
+      saveImage(
+          job.output, write, image.result(),
+          [&image](int y, std::uint8_t* row, std::string& failure) { return image.resultRow(y, row, failure); },
+          [&ended] {
+            if (!ended.get()) throw Failure(exitStopped, "stopped");
+          });
+    } catch (...) {
+      writeFailure = std::current_exception();
+      image.stop();
+    }
+  });
+  RunReport report;
+  std::exception_ptr runFailure;
+  try {
+    report = filter();
+  } catch (...) {
+    runFailure = std::current_exception();
+  }
+  if (runFailure || !report.ok) image.stop();
+  runEnded.set_value(!runFailure && report.ok);
+  writing.join();
+  // The first cause is said: a failed write, unless it failed for want of
+  // rows the run did not give.
+  if (writeFailure && !image.refusedRows()) std::rethrow_exception(writeFailure);
+  if (runFailure) std::rethrow_exception(runFailure);
+  if (writeFailure && report.ok) std::rethrow_exception(writeFailure);
+  return report;
+}
 
 }  // namespace
 
@@ -39,19 +96,49 @@ RunReport filterFile(const host::PluginLibrary& plugin, host::ParameterBlock& bl
     failure = reader.failure();
     return false;
   };
-  StreamedImage image(reader.info(), request.grey, nextRow, inputName);
+  const auto readingDone = [&reader] { reader.pause(); };
+  WriteOptions write{!job.format.empty()                 ? job.format
+                     : !formatOfName(job.output).empty() ? formatOfName(job.output)
+                                                         : reader.info().sourceFormat,
+                     job.quality, request.showProgress};
+  const host::RunSettings settings = runSettings(request, block, reader.info().width, reader.info().height);
+  const int planes = planesOf(reader.info().channels, request.grey);
+  const int reach = request.threads > 1 ? host::rowReachOf(plugin, reader.info().width, reader.info().height,
+                                                           planes, settings)
+                                        : -1;
+  if (reach >= 0) {
+    const host::BandOptions options = host::bandOptions(request.threads);
+    const int minimumRows = plugin.constants().minimumSize;
+    StreamedBands image(reader.info(), request.grey, nextRow, readingDone, inputName,
+                        host::cutBands(settings.filterRect, reach, minimumRows, options), options.threads);
+    noteLostAlpha(job, write, image.result(), listener);
+    // The filter's progress stands for the writing, which keeps pace with it.
+    write.progress = false;
+    return filterWhileWriting(job, write, image, [&] {
+      return reportRun(plugin, block, settings, listener,
+                       [&](const host::RunSettings& run, const host::RunCallbacks& callbacks) {
+                         return host::runBands(plugin, image.bands(), image, image.result().width,
+                                               image.result().height, planes, run, callbacks, options);
+                       });
+    });
+  }
+
+  // The rows are read ahead of the effect on a thread of their own.
+  auto ahead = std::make_shared<RowReader>(nextRow, reader.info().height, reader.info().rowBytes(), readAheadRows,
+                                           readingDone);
+  const auto nextAhead = [ahead, y = 0](std::uint8_t* row, std::string& failure) mutable {
+    if (!ahead->row(y, row)) {
+      failure = ahead->failure();
+      return false;
+    }
+    ahead->keepFrom(++y);
+    return true;
+  };
+  StreamedImage image(reader.info(), request.grey, nextAhead, inputName);
   const RunReport report = runEffect(plugin, block, request, image, listener);
   if (!report.ok) return report;
   if (!image.readRest()) throw Failure(exitImageFile, image.failure());
-
-  const WriteOptions write{!job.format.empty()                 ? job.format
-                           : !formatOfName(job.output).empty() ? formatOfName(job.output)
-                                                               : image.result().sourceFormat,
-                           job.quality, request.showProgress};
-  if ((write.format == "jpg" || write.format == "ppm") && image.result().hasAlpha()) {
-    listener.notice(displayName(job.output, "standard output"),
-                    std::string(write.format == "jpg" ? "JPEG" : "PPM") + " keeps no alpha; it is left out");
-  }
+  noteLostAlpha(job, write, image.result(), listener);
   saveImage(job.output, write, image.result(),
             [&image](int y, std::uint8_t* row, std::string& failure) { return image.resultRow(y, row, failure); });
   return report;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/error_messages.h"
+#include "hosts/common/band_run.h"
 #include "hosts/tessary/colour_planes.h"
 
 namespace tessary::cli {
@@ -88,19 +89,19 @@ FilterRequest filterRequestOf(const ApplyOptions& options) {
   std::copy_n(options.foreground, 3, request.foreground);
   std::copy_n(options.background, 3, request.background);
   request.memory = options.memory;
+  request.threads = options.threads > 0 ? options.threads : host::processorCount();
   request.optionPrefix = options.optionPrefix;
   return request;
 }
 
-RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
-                    host::RowServer& rows, RunListener& listener) {
+host::RunSettings runSettings(const FilterRequest& request, host::ParameterBlock& block, int width, int height) {
   host::RunSettings settings;
-  const RectOption whole{0, 0, rows.width, rows.height};
+  const RectOption whole{0, 0, width, height};
   const RectOption& rect = request.rect ? *request.rect : whole;
-  if (rect.x + rect.width > rows.width || rect.y + rect.height > rows.height) {
+  if (rect.x + rect.width > width || rect.y + rect.height > height) {
     throw usageError(request.optionPrefix + "rect " + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
                      std::to_string(rect.width) + "," + std::to_string(rect.height) + " does not lie inside the " +
-                     std::to_string(rows.width) + " x " + std::to_string(rows.height) + " image");
+                     std::to_string(width) + " x " + std::to_string(height) + " image");
   }
   settings.filterRect = Rect16{static_cast<std::int16_t>(rect.y), static_cast<std::int16_t>(rect.x),
                                static_cast<std::int16_t>(rect.y + rect.height),
@@ -109,13 +110,17 @@ RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& blo
   std::copy_n(request.background, 3, settings.background);
   settings.memoryLimit = request.memory;
   settings.paramHandle = block.handle();
+  return settings;
+}
+
+RunReport reportRun(const host::PluginLibrary& plugin, const host::ParameterBlock& block, host::RunSettings settings,
+                    RunListener& listener, const RunWith& run) {
   void* parentWindow = nullptr;  // no windows here
   settings.platformData = &parentWindow;
-
-  RunContext run{plugin, listener, textureFileOf(plugin, block.values)};
-  plugin.setMessageHandler(passMessage, &run);
-  const host::RunCallbacks callbacks{abortRequested, passProgress, &run};
-  const host::RunOutcome outcome = host::runFilter(plugin.entry(), rows, settings, callbacks);
+  RunContext context{plugin, listener, textureFileOf(plugin, block.values)};
+  plugin.setMessageHandler(passMessage, &context);
+  const host::RunCallbacks callbacks{abortRequested, passProgress, &context};
+  const host::RunOutcome outcome = run(settings, callbacks);
   plugin.setMessageHandler(nullptr, nullptr);
   if (!outcome.rowFailure.empty()) throw Failure(exitImageFile, outcome.rowFailure);
 
@@ -126,17 +131,29 @@ RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& blo
     // A stop the host asked for is reported as such, whatever the plug-in answered to it.
     report.stopped = !outcome.badRequest && outcome.result != resultOutOfMemory && outcome.result != resultBadMode &&
                      listener.stopRequested();
-    report.reason = report.stopped ? "stopped" : host::failureReason(outcome, run.messageShown);
+    report.reason = report.stopped ? "stopped" : host::failureReason(outcome, context.messageShown);
   }
   return report;
 }
 
 RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
+                    host::RowServer& rows, RunListener& listener) {
+  return reportRun(plugin, block, runSettings(request, block, rows.width, rows.height), listener,
+                   [&](const host::RunSettings& settings, const host::RunCallbacks& callbacks) {
+                     return host::runFilter(plugin.entry(), rows, settings, callbacks);
+                   });
+}
+
+RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                     Image& image, RunListener& listener) {
+  const host::RunSettings settings = runSettings(request, block, image.width, image.height);
   host::Planes source = colourPlanes(image, request.grey);
   host::Planes destination = source;
-  host::PlanesServer rows(source, destination);
-  const RunReport report = runEffect(plugin, block, request, rows, listener);
+  const host::BandOptions bands = host::bandOptions(request.threads);
+  const RunReport report = reportRun(plugin, block, settings, listener,
+                                     [&](const host::RunSettings& run, const host::RunCallbacks& callbacks) {
+                                       return host::runInBands(plugin, source, destination, run, callbacks, bands);
+                                     });
   if (report.ok) takeBack(destination, image);
   return report;
 }

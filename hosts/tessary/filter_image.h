@@ -4,6 +4,7 @@
 // messages, progress and stops in its own way.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "hosts/common/filter_run.h"
@@ -21,6 +22,7 @@ struct FilterRequest {
   std::uint8_t foreground[3] = {0, 0, 0};
   std::uint8_t background[3] = {255, 255, 255};
   std::int32_t memory = host::defaultMemoryLimit;
+  int threads = 1;            // threads filtering the picture, in bands where the effect allows
   std::string label;          // the image's name, put before messages in a batch
   bool showProgress = true;   // a progress bar on a terminal
   std::string optionPrefix = "--";  // put before an option's name in messages
@@ -49,12 +51,27 @@ struct RunReport {
   std::string reason;       // why it failed in the host's words; "" when the plug-in's message says it
 };
 
+// The settings of a run of `request` with the values in `block` on a
+// width x height image. Throws a usage Failure when the rectangle does not
+// lie inside the image.
+host::RunSettings runSettings(const FilterRequest& request, host::ParameterBlock& block, int width, int height);
+
+// A run made with the settings and the callbacks that tell the listener.
+using RunWith = std::function<host::RunOutcome(const host::RunSettings&, const host::RunCallbacks&)>;
+
+// Makes the run `run` with `settings`, the listener hearing of its
+// messages, progress and stops. Throws an image-file Failure when rows
+// cannot be read or kept.
+RunReport reportRun(const host::PluginLibrary& plugin, const host::ParameterBlock& block, host::RunSettings settings,
+                    RunListener& listener, const RunWith& run);
+
 // Filters the image `rows` serves with the values in `block`. Throws a usage
 // Failure when the rectangle does not lie inside the image, an image-file
 // Failure when rows cannot be read or kept.
 RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                     host::RowServer& rows, RunListener& listener);
-// Filters `image` in place, as the other; its pixels are gone after a failure.
+// Filters `image` in place, as the other, on request.threads threads; its
+// pixels are gone after a failure.
 RunReport runEffect(const host::PluginLibrary& plugin, host::ParameterBlock& block, const FilterRequest& request,
                     Image& image, RunListener& listener);
 

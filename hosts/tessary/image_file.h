@@ -72,8 +72,13 @@ class ImageReader {
   // Reads what the file says of the image, not yet its pixels.
   ReadResult open(const std::string& path, const ReadOptions& options);
   const ImageInfo& info() const { return info_; }
-  // The next row, info().rowBytes() bytes; false with failure() set.
+  // The next row, info().rowBytes() bytes; false with failure() set. The
+  // rows may be read on another thread than the one that opened the file,
+  // one thread at a time.
   bool next(std::uint8_t* row);
+  // Lets go of what reading holds, on the thread that read; next() may
+  // still be called after it.
+  void pause();
   const std::string& failure() const { return failure_; }
 
  private:

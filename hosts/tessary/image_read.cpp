@@ -134,7 +134,6 @@ ReadResult ImageReader::open(const std::string& path, const ReadOptions& options
   VipsImage* in = pixels->image.get();
   pixels->wide = vips_image_get_format(in) == VIPS_FORMAT_USHORT;
   if (pixels->wide) result.notices.push_back("16-bit samples reduced to 8 bits");
-  pixels->region.reset(vips_region_new(in));
   info_.width = in->Xsize;
   info_.height = in->Ysize;
   info_.channels = in->Bands;
@@ -165,6 +164,12 @@ ReadResult ImageReader::open(const std::string& path, const ReadOptions& options
 bool ImageReader::Pixels::nextStored(std::uint8_t* row, std::string& reason) {
   const int width = image.get()->Xsize, height = image.get()->Ysize;
   const int y = nextRow;
+  // A region belongs to the thread that made it.
+  if (region.get() == nullptr) region.reset(vips_region_new(image.get()));
+  if (region.get() == nullptr) {
+    reason = libraryError();
+    return false;
+  }
   if (y >= stripEnd) {
     VipsRect strip{0, y, width, std::min(stripRows, height - y)};
     if (vips_region_prepare(region.get(), &strip) != 0) {
@@ -183,6 +188,12 @@ bool ImageReader::Pixels::nextStored(std::uint8_t* row, std::string& reason) {
   }
   ++nextRow;
   return true;
+}
+
+void ImageReader::pause() {
+  if (pixels_ == nullptr) return;
+  pixels_->region.reset(nullptr);
+  pixels_->stripEnd = pixels_->nextRow;
 }
 
 bool ImageReader::next(std::uint8_t* row) {

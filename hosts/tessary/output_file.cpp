@@ -129,7 +129,8 @@ void saveImage(const std::string& path, const WriteOptions& options, const Image
   saveImage(path, options, image, rowsOf(image));
 }
 
-void saveImage(const std::string& path, const WriteOptions& options, const ImageInfo& info, const RowFill& fill) {
+void saveImage(const std::string& path, const WriteOptions& options, const ImageInfo& info, const RowFill& fill,
+               const std::function<void()>& beforeNaming) {
   if (path == "-") {
     writeTo(STDOUT_FILENO, "standard output", options, info, fill);
     return;
@@ -148,6 +149,7 @@ void saveImage(const std::string& path, const WriteOptions& options, const Image
   fchmod(pending.descriptor(), exists ? existing.st_mode & 07777 : newFileMode());
   writeTo(pending.descriptor(), path, options, info, fill);
   if (interrupted()) throw Failure(exitStopped, "stopped");
+  if (beforeNaming) beforeNaming();
   pending.moveTo(target);
 }
 

@@ -3,6 +3,7 @@
 // symbolic link.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "hosts/tessary/image_file.h"
@@ -20,7 +21,10 @@ void checkOutputFolder(const std::string& folder);
 // file beside it where the file system has no unnamed ones) and takes its
 // name only when complete; a pipe or FIFO is written directly. Throws an
 // image-file Failure, or a stopped one after Ctrl-C.
-void saveImage(const std::string& path, const WriteOptions& options, const ImageInfo& info, const RowFill& fill);
+// `beforeNaming`, when given, runs once a regular file is complete and
+// before it takes its name; it throws to leave nothing behind.
+void saveImage(const std::string& path, const WriteOptions& options, const ImageInfo& info, const RowFill& fill,
+               const std::function<void()>& beforeNaming = {});
 void saveImage(const std::string& path, const WriteOptions& options, const Image& image);
 
 }  // namespace tessary::cli

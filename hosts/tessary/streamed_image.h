@@ -11,12 +11,10 @@
 
 #include "hosts/common/row_server.h"
 #include "hosts/tessary/image_file.h"
+#include "hosts/tessary/row_reader.h"
 #include "hosts/tessary/spilled_rows.h"
 
 namespace tessary::cli {
-
-// Reads the next row of the source, from the top; false with a reason.
-using NextRow = std::function<bool(std::uint8_t* row, std::string& reason)>;
 
 class StreamedImage : public host::RowServer {
  public:

@@ -33,6 +33,8 @@ const char* const applyOptions =
     "  --grey                    filter as a grey image\n"
     "  --setting NAME            start from a saved setting; the options above override it\n"
     "  --memory BYTES            the memory the effect may use (default 67108864)\n"
+    "  --threads N               threads filtering one picture, in bands where the effect\n"
+    "                            allows (default: one per processor, shared by -j)\n"
     "  -o OUTDIR                 write each output into OUTDIR under its input's name\n"
     "  --suffix TEXT             write each output beside its input, TEXT added to its name\n"
     "  -j N                      filter N images at a time (default: one per processor)\n"

@@ -137,7 +137,9 @@ TEST_F(CliFullDisk, RowsWaitingInAFullTemporaryFolderEndTheRunWithThreeAndLeaveN
   writePng(dir.path("in.png"), testPattern(1800, 1700, 3));  // more rows than a run keeps in memory
   std::vector<std::string> environment = plugins;
   environment.push_back("TMPDIR=" + small.path());
-  const CommandResult run = runCommand({tessary, "apply", "probe", dir.path("in.png"), dir.path("out.png")}, environment);
+  // A run over the whole picture at once keeps its rows in a temporary file.
+  const CommandResult run = runCommand(
+      {tessary, "apply", "probe", "--threads", "1", dir.path("in.png"), dir.path("out.png")}, environment);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err, "tessary: cannot write a temporary file in " + small.path() + ": No space left on device\n");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});

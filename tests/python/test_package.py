@@ -114,7 +114,7 @@ def test_the_stubs_cover_what_the_package_offers():
     apply = next(node for node in stub.body if isinstance(node, ast.FunctionDef) and node.name == "apply")
     keywords = {argument.arg for argument in apply.args.kwonlyargs}
     assert keywords == {"progress", "s1", "s2", "s3", "fg", "bg", "texture", "scaling", "relief", "light", "invert",
-                        "rect", "grey", "memory", "setting"}
+                        "rect", "grey", "memory", "threads", "setting"}
     error = next(node for node in stub.body if isinstance(node, ast.ClassDef) and node.name == "EffectError")
     assert {node.target.id for node in error.body} == {"effect", "message", "code"}
 

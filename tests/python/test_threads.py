@@ -106,7 +106,7 @@ def test_the_gil_is_released_while_an_effect_runs():
     ticker.start()
     try:
         started = time.monotonic()
-        tessary.apply("probe", numpy.zeros((60, 40, 3), numpy.uint8), row_pause=PAUSE)
+        tessary.apply("probe", numpy.zeros((60, 40, 3), numpy.uint8), row_pause=PAUSE, threads=1)
         ended = time.monotonic()
     finally:
         running = False
@@ -117,9 +117,11 @@ def test_the_gil_is_released_while_an_effect_runs():
     assert max(numpy.diff([started, *during, ended])) < 0.5
 
 
-def test_progress_rises_to_the_end():
+@pytest.mark.parametrize("threads", [1, 3])
+def test_progress_rises_to_the_end(threads):
     fractions = []
-    tessary.apply("probe", numpy.zeros((50, 40, 3), numpy.uint8), progress=fractions.append)
+    tessary.apply("probe", numpy.zeros((50, 40, 3), numpy.uint8), row_pause=2, threads=threads,
+                  progress=fractions.append)
     assert len(fractions) >= 10
     assert fractions == sorted(fractions) and fractions[0] >= 0 and fractions[-1] == 1.0
 

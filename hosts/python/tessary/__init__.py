@@ -145,6 +145,7 @@ def apply(effect: str, image: Any, /, *, progress: Progress = None, **options: A
       rect=(x, y, w, h) filter only this rectangle
       grey=True         filter as a grey image
       memory=BYTES      the memory the host allows the effect
+      threads=N         threads filtering the picture (default: one per processor)
       setting="Name"    start from a stored setting (the file tessary settings and GIMP use)
       progress          called with the fraction done; returning False stops the run
                         with EffectError

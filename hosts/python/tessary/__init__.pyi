@@ -65,6 +65,7 @@ def apply(
     rect: Rect = ...,
     grey: bool = ...,
     memory: int = ...,
+    threads: int = ...,
     setting: str = ...,
     **controls: Union[int, str],
 ) -> numpy.ndarray[Any, numpy.dtype[Any]]: ...
@@ -90,6 +91,7 @@ def apply_file(
     rect: Rect = ...,
     grey: bool = ...,
     memory: int = ...,
+    threads: int = ...,
     setting: str = ...,
     **controls: Union[int, str],
 ) -> None: ...

@@ -287,6 +287,8 @@ def _arguments() -> argparse.ArgumentParser:
     parser.add_argument("--grey", action="store_const", const=True, help="filter as a grey image")
     parser.add_argument("--setting", metavar="NAME", help="start from a saved setting; the options above override it")
     parser.add_argument("--memory", type=int, metavar="BYTES", help="the memory the effect may use")
+    parser.add_argument("--threads", type=int, metavar="N",
+                        help="threads filtering each picture (default: one per processor)")
     parser.add_argument("--format", metavar="png|jpg|tif|webp|gif|ppm",
                         help="the output format (default: the input's)")
     parser.add_argument("--no-rotate", dest="rotate", action="store_const", const=False,
@@ -304,8 +306,8 @@ def _keyword_of(effect: str, label: str) -> str:
 
 
 def _options_of(arguments: argparse.Namespace) -> dict[str, Any]:
-    names = ("s1", "s2", "s3", "fg", "bg", "texture", "scaling", "relief", "light", "memory", "rect", "setting",
-             "invert", "grey", "rotate")
+    names = ("s1", "s2", "s3", "fg", "bg", "texture", "scaling", "relief", "light", "memory", "threads", "rect",
+             "setting", "invert", "grey", "rotate")
     options = {name: getattr(arguments, name) for name in names if getattr(arguments, name) is not None}
     for setting in arguments.set:
         label, equals, value = setting.partition("=")
