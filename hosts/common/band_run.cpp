@@ -49,7 +49,11 @@ class BandScheduler {
     const std::lock_guard<std::mutex> lock(taking_);
     if (next_ >= bands_.size() || abortRequested()) return nullptr;
     const Band& band = bands_[next_++];
-    return rows_.admit(band) ? &band : nullptr;
+    if (rows_.admit(band)) return &band;
+    RunOutcome refused;
+    refused.rowFailure = rows_.failure().empty() ? "the run stopped" : rows_.failure();
+    fail(refused);
+    return nullptr;
   }
 
   // Ends the run for every thread with the first outcome that failed.
