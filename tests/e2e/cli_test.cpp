@@ -390,13 +390,18 @@ TEST(CliApply, TextureOptionsReachTheParameterBlock) {
 TEST(CliApply, CtrlCStopsALongRunAndLeavesNoFile) {
   ScratchDirectory dir;
   writePng(dir.path("in.png"), testPattern(20, 400, 1));
-  // 400 rows of 25 ms each: ten seconds, interrupted after two and a half, so
-  // the filter is running even on a slow or loaded machine.
-  const CommandResult run =
-      tessaryRun({"apply", "probe", dir.path("in.png"), dir.path("out.png"), "--set", "row pause=25"}, 2500);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tessary: probe: stopped\n");
-  EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});
+  // 400 rows of 25 ms each: ten seconds on one thread, interrupted after two
+  // and a half, so the filter is running even on a slow or loaded machine;
+  // in bands the output is being written meanwhile.
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(std::string(threads) + " threads");
+    const CommandResult run = tessaryRun(
+        {"apply", "probe", dir.path("in.png"), dir.path("out.png"), "--set", "row pause=25", "--threads", threads},
+        2500);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tessary: probe: stopped\n");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"in.png"});
+  }
 }
 
 TEST(CliList, GivesEachEffectItsOneLineDescription) {
