@@ -11,7 +11,7 @@ RowReader::RowReader(NextRow next, int height, std::size_t rowBytes, int ringRow
       rowBytes_(rowBytes),
       ringRows_(std::max(ringRows, 1)),
       done_(std::move(done)),
-      ring_(rowBytes * static_cast<std::size_t>(ringRows_)),
+      ring_(new std::uint8_t[rowBytes * static_cast<std::size_t>(ringRows_)]),
       thread_(&RowReader::readRows, this) {}
 
 RowReader::~RowReader() {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,14 +42,14 @@ class RowReader {
 
  private:
   void readRows();
-  std::uint8_t* slot(int y) { return ring_.data() + static_cast<std::size_t>(y % ringRows_) * rowBytes_; }
+  std::uint8_t* slot(int y) { return ring_.get() + static_cast<std::size_t>(y % ringRows_) * rowBytes_; }
 
   NextRow next_;
   const int height_;
   const std::size_t rowBytes_;
   const int ringRows_;
   std::function<void()> done_;
-  std::vector<std::uint8_t> ring_;
+  std::unique_ptr<std::uint8_t[]> ring_;  // left unset: each slot is read into before use
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   int rowsRead_ = 0, keepFrom_ = 0;

@@ -12,22 +12,21 @@ namespace {
 constexpr int writerLead = 64;
 
 // Rows each ring holds: the bands running at once with the rows around
-// them, and the writer's lead, in at least `memory` bytes.
-int ringRowsFor(const std::vector<host::Band>& bands, int threads, std::size_t rowBytes, std::size_t memory) {
+// them, and the writer's lead. Fresh memory costs a page fault on first
+// touch, so the rings hold no more.
+int ringRowsFor(const std::vector<host::Band>& bands, int threads) {
   int bandRows = 0, runRows = 0;
   for (const host::Band& band : bands) {
     bandRows = std::max(bandRows, band.bottom - band.top);
     runRows = std::max(runRows, band.runBottom - band.runTop);
   }
-  const int needed = (threads - 1) * bandRows + runRows + writerLead;
-  return std::max(needed, static_cast<int>(memory / std::max<std::size_t>(rowBytes, 1)));
+  return (threads - 1) * bandRows + runRows + writerLead;
 }
 
 }  // namespace
 
 StreamedBands::StreamedBands(const ImageInfo& source, bool grey, NextRow next, std::function<void()> readingDone,
-                             std::string inputName, std::vector<host::Band> bands, int threads,
-                             std::size_t ringMemory)
+                             std::string inputName, std::vector<host::Band> bands, int threads)
     : source_(source),
       result_(source),
       grey_(grey),
@@ -35,8 +34,8 @@ StreamedBands::StreamedBands(const ImageInfo& source, bool grey, NextRow next, s
       inputName_(std::move(inputName)),
       bands_(std::move(bands)),
       planeRowBytes_(static_cast<std::size_t>(source.width) * planes_),
-      ringRows_(std::min(source.height, ringRowsFor(bands_, threads, source.rowBytes(), ringMemory))),
-      filtered_(planeRowBytes_ * static_cast<std::size_t>(ringRows_)),
+      ringRows_(std::min(source.height, ringRowsFor(bands_, threads))),
+      filtered_(new std::uint8_t[planeRowBytes_ * static_cast<std::size_t>(ringRows_)]),
       bandDone_(bands_.size(), false),
       written_(static_cast<std::size_t>(source.height), false),
       reader_(std::move(next), source.height, source.rowBytes(), ringRows_, std::move(readingDone)) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,15 +21,11 @@ namespace tessary::cli {
 
 class StreamedBands : public host::BandRows {
  public:
-  // The memory each ring is given at least.
-  static constexpr std::size_t defaultRingMemory = 8 * 1024 * 1024;
-
   // `source` describes the image `next` reads (named `inputName` in
   // messages; `readingDone` runs on the reading thread when it stops),
   // `grey` filters an RGB image as grey; `bands` run `threads` at a time.
   StreamedBands(const ImageInfo& source, bool grey, NextRow next, std::function<void()> readingDone,
-                std::string inputName, std::vector<host::Band> bands, int threads,
-                std::size_t ringMemory = defaultRingMemory);
+                std::string inputName, std::vector<host::Band> bands, int threads);
 
   bool admit(const host::Band& band) override;
   bool sourceRow(int y, std::uint8_t* row) override;
@@ -53,7 +50,7 @@ class StreamedBands : public host::BandRows {
   // The band giving row y, or -1 for a row outside every band.
   int bandOf(int y) const;
   std::uint8_t* filteredSlot(int y) {
-    return filtered_.data() + static_cast<std::size_t>(y % ringRows_) * planeRowBytes_;
+    return filtered_.get() + static_cast<std::size_t>(y % ringRows_) * planeRowBytes_;
   }
 
   ImageInfo source_, result_;
@@ -63,7 +60,7 @@ class StreamedBands : public host::BandRows {
   const std::vector<host::Band> bands_;
   const std::size_t planeRowBytes_;
   const int ringRows_;
-  std::vector<std::uint8_t> filtered_;
+  std::unique_ptr<std::uint8_t[]> filtered_;  // left unset: a band fills its rows before they are read
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<bool> bandDone_, written_;

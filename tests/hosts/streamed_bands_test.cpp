@@ -49,7 +49,7 @@ Banded filteredInBands(host::PluginLibrary& plugin, const Picture& in, bool grey
     return true;
   };
   StreamedBands image(in.info, grey, next, {}, "in.png",
-                      host::cutBands(rect, banded.reach, plugin.constants().minimumSize, options), threads, 0);
+                      host::cutBands(rect, banded.reach, plugin.constants().minimumSize, options), threads);
   std::thread filtering([&] {
     banded.outcome = host::runBands(plugin, image.bands(), image, in.info.width, in.info.height, planes, settings, {},
                                     options);
