@@ -318,6 +318,7 @@ std::vector<Band> cutBands(const Rect16& rect, int reach, int minimumRows, const
     int count = (rows + longest - 1) / longest;
     count = std::max(threads, (count + threads - 1) / threads * threads);
     bandRows = (rows + count - 1) / count;
+    if (options.mostBandRows > 0) bandRows = std::min(bandRows, options.mostBandRows);
   }
   for (int top = rect.top; top < rect.bottom; top += bandRows) {
     const int bottom = std::min<int>(top + bandRows, rect.bottom);

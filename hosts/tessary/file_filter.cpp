@@ -3,6 +3,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "hosts/common/band_run.h"
@@ -107,7 +108,8 @@ RunReport filterFile(const host::PluginLibrary& plugin, host::ParameterBlock& bl
                                                            planes, settings)
                                         : -1;
   if (reach >= 0) {
-    const host::BandOptions options = host::bandOptions(request.threads);
+    host::BandOptions options = host::bandOptions(request.threads);
+    options.mostBandRows = StreamedBands::mostBandRows(reader.info().rowBytes(), options.threads, reach);
     const int minimumRows = plugin.constants().minimumSize;
     StreamedBands image(reader.info(), request.grey, nextRow, readingDone, inputName,
                         host::cutBands(settings.filterRect, reach, minimumRows, options), options.threads);
@@ -139,8 +141,11 @@ RunReport filterFile(const host::PluginLibrary& plugin, host::ParameterBlock& bl
   if (!report.ok) return report;
   if (!image.readRest()) throw Failure(exitImageFile, image.failure());
   noteLostAlpha(job, write, image.result(), listener);
-  saveImage(job.output, write, image.result(),
-            [&image](int y, std::uint8_t* row, std::string& failure) { return image.resultRow(y, row, failure); });
+  std::mutex oneAtATime;  // the filtered rows wait in one store
+  saveImage(job.output, write, image.result(), [&](int y, std::uint8_t* row, std::string& failure) {
+    const std::lock_guard<std::mutex> lock(oneAtATime);
+    return image.resultRow(y, row, failure);
+  });
   return report;
 }
 

@@ -98,7 +98,8 @@ struct WriteOptions {
 };
 
 // Fills `row` with row y of the image to write (info.rowBytes() bytes);
-// false with a reason. Rows are asked for from the top, some maybe twice.
+// false with a reason. Rows are asked for from the top, some maybe twice,
+// by several threads at once: a fill that cannot serve them so locks.
 using RowFill = std::function<bool(int y, std::uint8_t* row, std::string& reason)>;
 
 // Writes the image `info` describes and `fill` produces to the open

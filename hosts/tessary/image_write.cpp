@@ -15,23 +15,26 @@ struct RowSupply {
   const ImageInfo& info;
   const RowFill& fill;
   int channels;  // of the written image
-  std::vector<std::uint8_t> row;
-  std::string failure;
-  std::mutex busy;  // libvips may ask from a worker thread
+  std::mutex failed;
+  std::string failure;  // the first fill's that failed
 };
 
+// Called by libvips' worker threads at once, each for rows of its own.
 int generateRows(VipsRegion* region, void*, void* a, void*, gboolean*) {
   auto& supply = *static_cast<RowSupply*>(a);
-  const std::lock_guard<std::mutex> lock(supply.busy);
   const VipsRect& rect = region->valid;
   const int inChannels = supply.info.channels;
+  std::vector<std::uint8_t> row(supply.info.rowBytes());
   for (int y = rect.top; y < rect.top + rect.height; ++y) {
-    if (!supply.fill(y, supply.row.data(), supply.failure)) {
-      vips_error("tessary", "%s", supply.failure.c_str());
+    std::string reason;
+    if (!supply.fill(y, row.data(), reason)) {
+      const std::lock_guard<std::mutex> lock(supply.failed);
+      if (supply.failure.empty()) supply.failure = reason;
+      vips_error("tessary", "%s", reason.c_str());
       return -1;
     }
     VipsPel* out = VIPS_REGION_ADDR(region, rect.left, y);
-    const std::uint8_t* in = supply.row.data() + static_cast<std::size_t>(rect.left) * inChannels;
+    const std::uint8_t* in = row.data() + static_cast<std::size_t>(rect.left) * inChannels;
     if (supply.channels == inChannels) {
       std::memcpy(out, in, static_cast<std::size_t>(rect.width) * inChannels);
       continue;
@@ -79,7 +82,7 @@ bool writeImage(int descriptor, const WriteOptions& options, const ImageInfo& in
   const Metadata& metadata = info.metadata ? *info.metadata : none;
   const bool grey = info.colourChannels() == 1;
   const bool keepsAlpha = options.format != "jpg" && options.format != "ppm";
-  RowSupply supply{info, fill, keepsAlpha ? info.channels : info.colourChannels(), std::vector<std::uint8_t>(info.rowBytes()), "", {}};
+  RowSupply supply{info, fill, keepsAlpha ? info.channels : info.colourChannels(), {}, ""};
 
   Owned<VipsImage> out(vips_image_new());
   vips_image_init_fields(out.get(), info.width, info.height, supply.channels, VIPS_FORMAT_UCHAR, VIPS_CODING_NONE,
@@ -102,6 +105,7 @@ bool writeImage(int descriptor, const WriteOptions& options, const ImageInfo& in
   }
   Owned<VipsTarget> target(vips_target_new_to_descriptor(descriptor));
   if (target.get() == nullptr || vips_image_write_to_target(out.get(), suffix.c_str(), target.get(), nullptr) != 0) {
+    const std::lock_guard<std::mutex> lock(supply.failed);
     reason = supply.failure.empty() ? writeFailure() : supply.failure;
     vips_error_clear();
     return false;

@@ -9,7 +9,7 @@ namespace tessary::cli {
 namespace {
 
 // Rows the writer may ask for ahead of the one it needs first.
-constexpr int writerLead = 64;
+constexpr int writerLead = 32;
 
 // Rows each ring holds: the bands running at once with the rows around
 // them, and the writer's lead. Fresh memory costs a page fault on first
@@ -23,7 +23,16 @@ int ringRowsFor(const std::vector<host::Band>& bands, int threads) {
   return (threads - 1) * bandRows + runRows + writerLead;
 }
 
+// What each ring aims to keep within: wide pictures get shorter bands.
+constexpr std::size_t ringMemory = 24 * 1024 * 1024;
+
 }  // namespace
+
+int StreamedBands::mostBandRows(std::size_t rowBytes, int threads, int reach) {
+  const int ringRows = static_cast<int>(ringMemory / std::max<std::size_t>(rowBytes, 1));
+  // A band shorter than its reach mostly filters rows for its neighbours.
+  return std::max(reach + 1, (ringRows - 2 * reach - writerLead) / std::max(threads, 1));
+}
 
 StreamedBands::StreamedBands(const ImageInfo& source, bool grey, NextRow next, std::function<void()> readingDone,
                              std::string inputName, std::vector<host::Band> bands, int threads)

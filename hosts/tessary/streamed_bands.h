@@ -21,6 +21,10 @@ namespace tessary::cli {
 
 class StreamedBands : public host::BandRows {
  public:
+  // The most output rows of a band for rows of `rowBytes` on `threads`
+  // threads reaching `reach`, so that each ring stays near 24 MB.
+  static int mostBandRows(std::size_t rowBytes, int threads, int reach);
+
   // `source` describes the image `next` reads (named `inputName` in
   // messages; `readingDone` runs on the reading thread when it stops),
   // `grey` filters an RGB image as grey; `bands` run `threads` at a time.
