@@ -3,7 +3,6 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "hosts/common/band_run.h"
@@ -28,18 +27,20 @@ void noteLostAlpha(const FileJob& job, const WriteOptions& write, const ImageInf
   }
 }
 
-// Runs `filter` while another thread writes the rows `image` gives as they
-// are done. A failed run stops the writing, and the output is not made: a
-// written file takes its name only once the run has ended well.
-template <typename Filter>
-RunReport filterWhileWriting(const FileJob& job, const WriteOptions& write, StreamedBands& image, Filter filter) {
+// Runs `filter` while another thread writes the rows `fill` gives as they
+// are done. A failed run stops `image` and with it the writing, and the
+// output is not made: a written file takes its name only once the run has
+// ended well.
+template <typename Rows, typename Filter>
+RunReport filterWhileWriting(const FileJob& job, WriteOptions write, Rows& image, const RowFill& fill, Filter filter) {
+  // The effect's progress stands for the writing, which keeps pace with it.
+  write.progress = false;
   std::exception_ptr writeFailure;
   std::promise<bool> runEnded;
   std::thread writing([&, ended = runEnded.get_future()]() mutable {
     try {
       saveImage(
-          job.output, write, image.result(),
-          [&image](int y, std::uint8_t* row, std::string& failure) { return image.resultRow(y, row, failure); },
+          job.output, write, image.result(), fill,
           [&ended] {
             if (!ended.get()) throw Failure(exitStopped, "stopped");
           });
@@ -62,7 +63,6 @@ RunReport filterWhileWriting(const FileJob& job, const WriteOptions& write, Stre
   // rows the run did not give.
   if (writeFailure && !image.refusedRows()) std::rethrow_exception(writeFailure);
   if (runFailure) std::rethrow_exception(runFailure);
-  if (writeFailure && report.ok) std::rethrow_exception(writeFailure);
   return report;
 }
 
@@ -114,9 +114,10 @@ RunReport filterFile(const host::PluginLibrary& plugin, host::ParameterBlock& bl
     StreamedBands image(reader.info(), request.grey, nextRow, readingDone, inputName,
                         host::cutBands(settings.filterRect, reach, minimumRows, options), options.threads);
     noteLostAlpha(job, write, image.result(), listener);
-    // The filter's progress stands for the writing, which keeps pace with it.
-    write.progress = false;
-    return filterWhileWriting(job, write, image, [&] {
+    const RowFill fill = [&image](int y, std::uint8_t* row, std::string& failure) {
+      return image.resultRow(y, row, failure);
+    };
+    return filterWhileWriting(job, write, image, fill, [&] {
       return reportRun(plugin, block, settings, listener,
                        [&](const host::RunSettings& run, const host::RunCallbacks& callbacks) {
                          return host::runBands(plugin, image.bands(), image, image.result().width,
@@ -137,15 +138,29 @@ RunReport filterFile(const host::PluginLibrary& plugin, host::ParameterBlock& bl
     return true;
   };
   StreamedImage image(reader.info(), request.grey, nextAhead, inputName);
-  const RunReport report = runEffect(plugin, block, request, image, listener);
-  if (!report.ok) return report;
-  if (!image.readRest()) throw Failure(exitImageFile, image.failure());
   noteLostAlpha(job, write, image.result(), listener);
-  std::mutex oneAtATime;  // the filtered rows wait in one store
-  saveImage(job.output, write, image.result(), [&](int y, std::uint8_t* row, std::string& failure) {
-    const std::lock_guard<std::mutex> lock(oneAtATime);
+  const auto filter = [&] {
+    const RunReport run = runEffect(plugin, block, request, image, listener);
+    if (run.ok && !image.readRest()) throw Failure(exitImageFile, image.failure());
+    image.endRun(run.ok);
+    return run;
+  };
+  const RowFill after = [&image](int y, std::uint8_t* row, std::string& failure) {
     return image.resultRow(y, row, failure);
-  });
+  };
+  // A file is written behind the effect, and again after the run when the
+  // effect goes back over its rows; a stream gets the rows only after it.
+  RunReport report;
+  if (writtenAsItGoes(job.output)) {
+    report = filter();
+  } else {
+    const RowFill behind = [&image](int y, std::uint8_t* row, std::string& failure) {
+      return image.finishedRow(y, row, failure);
+    };
+    report = filterWhileWriting(job, write, image, behind, filter);
+    if (!image.wentBack()) return report;
+  }
+  if (report.ok) saveImage(job.output, write, image.result(), after);
   return report;
 }
 

@@ -125,6 +125,12 @@ void checkOutputPath(const std::string& path) {
 
 void checkOutputFolder(const std::string& folder) { folderProblem(folder, folder); }
 
+bool writtenAsItGoes(const std::string& path) {
+  if (path == "-") return true;
+  struct stat existing {};
+  return stat(finalTarget(path).c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
+}
+
 void saveImage(const std::string& path, const WriteOptions& options, const Image& image) {
   saveImage(path, options, image, rowsOf(image));
 }

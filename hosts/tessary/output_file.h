@@ -16,6 +16,10 @@ void checkOutputPath(const std::string& path);
 // Throws an image-file Failure when `folder` is missing, no folder or not writable.
 void checkOutputFolder(const std::string& folder);
 
+// Whether `path` takes the image as it is written (standard output, a FIFO,
+// a device) rather than once it is complete.
+bool writtenAsItGoes(const std::string& path);
+
 // Writes the image `fill` produces to `path` ("-": standard output). A
 // regular file is written to an unnamed file in its folder (a temporary
 // file beside it where the file system has no unnamed ones) and takes its

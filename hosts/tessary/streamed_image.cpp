@@ -1,5 +1,6 @@
 #include "hosts/tessary/streamed_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "hosts/tessary/colour_planes.h"
@@ -19,6 +20,11 @@ StreamedImage::StreamedImage(const ImageInfo& source, bool grey, NextRow next, s
       destinationRows_(source.height, planeRowBytes_, rowMemory),
       planes_(planeRowBytes_) {
   result_.channels = planes + (source.hasAlpha() ? 1 : 0);
+}
+
+std::string StreamedImage::failure() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return failure_;
 }
 
 bool StreamedImage::fail(const std::string& reason) {
@@ -58,6 +64,7 @@ bool StreamedImage::destinationRow(int y, std::uint8_t* row) {
 }
 
 const std::uint8_t* StreamedImage::sourceRows(int top, int bottom, std::int32_t& rowBytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   served_.resize(planeRowBytes_ * (bottom - top));
   for (int y = top; y < bottom; ++y) {
     const std::uint8_t* image = imageRow(y);
@@ -69,6 +76,10 @@ const std::uint8_t* StreamedImage::sourceRows(int top, int bottom, std::int32_t&
 }
 
 std::uint8_t* StreamedImage::destinationRows(int top, int bottom, std::int32_t& rowBytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (top < taken_) wentBack_ = true;
+  front_ = std::max(front_, top);
+  moved_.notify_all();
   written_.resize(planeRowBytes_ * (bottom - top));
   for (int y = top; y < bottom; ++y) {
     if (!destinationRow(y, written_.data() + planeRowBytes_ * (y - top))) return nullptr;
@@ -80,6 +91,7 @@ std::uint8_t* StreamedImage::destinationRows(int top, int bottom, std::int32_t& 
 }
 
 bool StreamedImage::keepDestinationRows() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   for (int y = writtenTop_; y < writtenBottom_; ++y) {
     std::uint8_t* kept = destinationRows_.write(y);
     if (kept == nullptr) return fail(destinationRows_.failure());
@@ -88,9 +100,46 @@ bool StreamedImage::keepDestinationRows() {
   return true;
 }
 
-bool StreamedImage::readRest() { return height == 0 || imageRow(height - 1) != nullptr; }
+bool StreamedImage::readRest() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return height == 0 || imageRow(height - 1) != nullptr;
+}
 
 bool StreamedImage::resultRow(int y, std::uint8_t* row, std::string& reason) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return resultRowLocked(y, row, reason);
+}
+
+bool StreamedImage::finishedRow(int y, std::uint8_t* row, std::string& reason) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  moved_.wait(lock, [&] { return wentBack_ || ended_ || y < front_; });
+  if (wentBack_ || (ended_ && !endedWell_)) {
+    refused_ = true;
+    reason = wentBack_ ? "the effect went back to rows already written" : "the run stopped";
+    return false;
+  }
+  taken_ = std::max(taken_, y + 1);
+  return resultRowLocked(y, row, reason);
+}
+
+void StreamedImage::endRun(bool ok) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ended_ = true;
+  endedWell_ = ok;
+  moved_.notify_all();
+}
+
+bool StreamedImage::refusedRows() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return refused_;
+}
+
+bool StreamedImage::wentBack() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return wentBack_;
+}
+
+bool StreamedImage::resultRowLocked(int y, std::uint8_t* row, std::string& reason) {
   if (!source_.hasAlpha()) {
     if (destinationRow(y, row)) return true;
     reason = failure_;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <thread>
+
 #include "hosts/common/filter_run.h"
 #include "hosts/common/plugin_library.h"
 #include "tests/hosts/test_pictures.h"
@@ -94,6 +96,77 @@ TEST_F(StreamedImageTest, AReadFailureMidwayEndsTheRunWithTheFilesName) {
   EXPECT_EQ(streamed.outcome.rowFailure, "cannot read in.png: the file ends early");
   EXPECT_EQ(streamed.failure, "cannot read in.png: the file ends early");
   EXPECT_EQ(streamed.rowsRead, 10);
+}
+
+// A writer on another thread takes each row once the run has moved past it.
+TEST_F(StreamedImageTest, AWriterBehindTheRunGetsItsRowsOrHearsThatItWentBack) {
+  struct Case {
+    const char* effect;
+    bool goesBack;  // over its output rows, in passes
+  };
+  for (const Case& c : {Case{"dovrak", false}, Case{"fennow", false}, Case{"pribel", true}}) {
+    SCOPED_TRACE(c.effect);
+    host::PluginLibrary plugin;
+    std::string reason;
+    ASSERT_TRUE(plugin.open(c.effect, reason)) << reason;
+    const Picture in = picture(53, 71, 4);
+    const Rect16 rect{4, 3, 66, 50};
+    int rowsRead = 0;
+    const auto next = [&](std::uint8_t* row, std::string&) {
+      std::copy(in.row(rowsRead), in.row(rowsRead) + in.info.rowBytes(), row);
+      ++rowsRead;
+      return true;
+    };
+    StreamedImage image(in.info, false, next, "in.png", 4 * in.info.rowBytes());
+    std::vector<std::uint8_t> written;
+    std::string refusal;
+    std::thread writer([&] {
+      std::vector<std::uint8_t> row(image.result().rowBytes());
+      for (int y = 0; y < in.info.height; ++y) {
+        if (!image.finishedRow(y, row.data(), refusal)) return;
+        written.insert(written.end(), row.begin(), row.end());
+      }
+    });
+    host::ParameterBlock block;
+    block.values = plugin.defaultParameters();
+    const host::RunOutcome outcome = host::runFilter(plugin.entry(), image, settingsFor(rect, block), {});
+    ASSERT_TRUE(image.readRest());
+    image.endRun(outcome.result == 0);
+    writer.join();
+    const std::vector<std::uint8_t> expected = filteredInMemory(plugin, in, false, rect);
+    EXPECT_EQ(image.wentBack(), c.goesBack);
+    if (c.goesBack) {
+      EXPECT_EQ(refusal, "the effect went back to rows already written");
+      std::vector<std::uint8_t> row(image.result().rowBytes());
+      written.clear();
+      for (int y = 0; y < in.info.height; ++y) {
+        ASSERT_TRUE(image.resultRow(y, row.data(), reason)) << reason;
+        written.insert(written.end(), row.begin(), row.end());
+      }
+    }
+    EXPECT_EQ(written, expected);
+  }
+}
+
+TEST_F(StreamedImageTest, AWriterBehindAFailedRunIsRefused) {
+  host::PluginLibrary plugin;
+  std::string reason;
+  ASSERT_TRUE(plugin.open("dovrak", reason)) << reason;
+  const Picture in = picture(53, 71, 3);
+  StreamedImage image(in.info, false, [&](std::uint8_t* row, std::string&) {
+    std::fill(row, row + in.info.rowBytes(), 7);
+    return true;
+  }, "in.png");
+  std::string refusal;
+  std::thread writer([&] {
+    std::vector<std::uint8_t> row(image.result().rowBytes());
+    for (int y = 0; y < in.info.height && image.finishedRow(y, row.data(), refusal); ++y) {
+    }
+  });
+  image.endRun(false);
+  writer.join();
+  EXPECT_EQ(refusal, "the run stopped");
+  EXPECT_TRUE(image.refusedRows());
 }
 
 }  // namespace
