@@ -70,10 +70,7 @@ Banded filteredInBands(host::PluginLibrary& plugin, const Picture& in, bool grey
   return banded;
 }
 
-class StreamedBandsTest : public ::testing::Test {
- protected:
-  void SetUp() override { setenv("TESSARY_PLUGIN_PATH", PLUGIN_DIRECTORY, 1); }
-};
+class StreamedBandsTest : public BuiltPlugins {};
 
 TEST_F(StreamedBandsTest, BandsGiveTheWholeImageResult) {
   struct Case {

@@ -55,10 +55,7 @@ Streamed filteredStreaming(host::PluginLibrary& plugin, const Picture& in, bool 
   return streamed;
 }
 
-class StreamedImageTest : public ::testing::Test {
- protected:
-  void SetUp() override { setenv("TESSARY_PLUGIN_PATH", PLUGIN_DIRECTORY, 1); }
-};
+class StreamedImageTest : public BuiltPlugins {};
 
 TEST_F(StreamedImageTest, StreamingGivesTheWholeImageResult) {
   struct Shape {

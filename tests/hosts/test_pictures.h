@@ -2,6 +2,8 @@
 // memory gives, to hold a streamed run against.
 #pragma once
 
+#include <stdlib.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,12 @@
 #include "hosts/tessary/image_file.h"
 
 namespace tessary::cli {
+
+// Tests that load the plug-ins this build made.
+class BuiltPlugins : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("TESSARY_PLUGIN_PATH", PLUGIN_DIRECTORY, 1); }
+};
 
 struct Picture {
   ImageInfo info;
