@@ -17,10 +17,10 @@ namespace tessary::host {
 struct BandOptions {
   int threads = 1;   // bands filtered at once; 1 filters the rectangle whole
   int bandRows = 0;  // output rows per band; 0 chooses them from the picture
-  int mostBandRows = 0;  // the most a chosen band may have (for memory); 0 for no limit
   // Bands even an effect whose rows are not local; only tests that show why
   // such an effect must run whole set it.
   bool evenWhenNotLocal = false;
+  int mostBandRows = 0;  // the most a chosen band may have (for memory); 0 for no limit
 };
 
 // The processors this machine has, at least 1.

@@ -158,7 +158,7 @@ class BandTableTest : public ::testing::TestWithParam<EffectRow> {
               host::Planes& result) {
     restart();
     result = source;
-    const host::BandOptions options{threads, bandRows, true};
+    const host::BandOptions options{.threads = threads, .bandRows = bandRows, .evenWhenNotLocal = true};
     const host::RunOutcome outcome = host::runInBands(plugin_, source, result, settings, {}, options);
     EXPECT_EQ(outcome.result, 0) << host::failureReason(outcome, false) << messages_;
     return outcome.result == 0 && !outcome.badRequest && outcome.rowFailure.empty();
@@ -188,7 +188,7 @@ TEST_P(BandTableTest, LocalEffectsGiveTheWholeRunsPixelsInBandsAndTheOthersSayTh
         for (int bandRows : bandHeights(reach)) {
           // Every case cuts the rectangle into several bands.
           const int minimumRows = plugin_.constants().minimumSize;
-          EXPECT_GT(host::cutBands(area.rect, std::max(reach, 0), minimumRows, {2, bandRows, true}).size(), 1u)
+          EXPECT_GT(host::cutBands(area.rect, std::max(reach, 0), minimumRows, {.threads = 2, .bandRows = bandRows, .evenWhenNotLocal = true}).size(), 1u)
               << bandRows << " rows a band";
           for (int threads : {2, 3}) {
             host::Planes result;

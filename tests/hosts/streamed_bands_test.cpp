@@ -36,7 +36,7 @@ Banded filteredInBands(host::PluginLibrary& plugin, const Picture& in, bool grey
   const int planes = in.info.channels >= 3 && !grey ? 3 : 1;
   banded.reach = host::rowReachOf(plugin, in.info.width, in.info.height, planes, settings);
   EXPECT_GE(banded.reach, 0);
-  const host::BandOptions options{threads, bandRows};
+  const host::BandOptions options{.threads = threads, .bandRows = bandRows};
   std::atomic<int> rowsRead = 0, rowsWritten = 0, mostAhead = 0;
   const auto next = [&](std::uint8_t* row, std::string& reason) {
     if (rowsRead == brokenRow) {
