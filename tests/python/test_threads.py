@@ -58,6 +58,26 @@ def test_one_effect_from_four_threads_gives_the_single_threaded_pixels(effect, s
     numpy.testing.assert_array_equal(tessary.apply(effect, photo), command_line.apply(effect, photo))
 
 
+@pytest.mark.parametrize("effect, options", [("dovrak", {"detail": 9}), ("hesket", {}), ("welmor", {"scaling": 150}),
+                                             ("pribel", {})])
+def test_one_call_in_bands_gives_the_pixels_of_one_thread(effect, options, photo_with_alpha, tmp_path, monkeypatch):
+    monkeypatch.setenv("TESSARY_BAND_ROWS", "5")  # a seam every five rows
+    one = tessary.apply(effect, photo_with_alpha, threads=1, **options)
+    numpy.testing.assert_array_equal(tessary.apply(effect, photo_with_alpha, threads=3, **options), one)
+    from PIL import Image
+    Image.fromarray(photo_with_alpha).save(tmp_path / "in.png")
+    for threads in (1, 3):
+        tessary.apply_file(effect, tmp_path / "in.png", tmp_path / f"out{threads}.png", threads=threads, **options)
+    numpy.testing.assert_array_equal(numpy.asarray(Image.open(tmp_path / "out3.png")),
+                                     numpy.asarray(Image.open(tmp_path / "out1.png")))
+
+
+@pytest.mark.parametrize("threads", [0, 257, 2.0])
+def test_threads_outside_their_range_are_refused(threads, small_photo):
+    with pytest.raises((ValueError, TypeError), match="threads"):
+        tessary.apply("dovrak", small_photo, threads=threads)
+
+
 def test_different_effects_at_once_give_the_single_threaded_pixels(small_photo, photo_with_alpha):
     calls = [lambda: tessary.apply("vossin", small_photo), lambda: tessary.apply("fennow", photo_with_alpha),
              lambda: tessary.apply("welmor", small_photo, scaling=150), lambda: tessary.apply("mirvel", small_photo)]
