@@ -84,6 +84,10 @@ class BandScheduler {
     } else {
       partial_[thread] = total > 0 ? static_cast<std::int64_t>(rows) * std::clamp(done, 0, total) / total : 0;
     }
+    // The host hears of each thousandth once, not of every row of every band.
+    const std::int64_t step = totalRows_ > 0 ? rowsDone() * 1000 / totalRows_ : 0;
+    if (step == reportedStep_ && !finished) return;
+    reportedStep_ = step;
     progressChanged_ = true;
     changed_.notify_all();
   }
@@ -110,18 +114,17 @@ class BandScheduler {
       const bool ended = running_ == 0;
       std::vector<std::pair<std::string, int>> messages;
       messages.swap(waitingMessages_);
-      std::int64_t rowsDone = -1;
+      std::int64_t reportRows = -1;
       if (progressChanged_) {
-        rowsDone = finishedRows_;
-        for (const std::int64_t part : partial_) rowsDone += part;
+        reportRows = rowsDone();
         progressChanged_ = false;
       }
       lock.unlock();
       for (const auto& [text, icon] : messages) {
         if (host_.handler != nullptr) host_.handler(text.c_str(), icon, host_.context);
       }
-      if (rowsDone >= 0 && callbacks_.progress != nullptr) {
-        callbacks_.progress(static_cast<std::int32_t>(rowsDone), static_cast<std::int32_t>(totalRows_),
+      if (reportRows >= 0 && callbacks_.progress != nullptr) {
+        callbacks_.progress(static_cast<std::int32_t>(reportRows), static_cast<std::int32_t>(totalRows_),
                             callbacks_.context);
       }
       // As a run on one thread looks after its last row too.
@@ -144,6 +147,13 @@ class BandScheduler {
  private:
   static constexpr std::chrono::milliseconds pollInterval{20};
 
+  // With state_ held.
+  std::int64_t rowsDone() const {
+    std::int64_t done = finishedRows_;
+    for (const std::int64_t part : partial_) done += part;
+    return done;
+  }
+
   const HostMessages host_;
   const std::vector<Band>& bands_;
   BandRows& rows_;
@@ -153,7 +163,7 @@ class BandScheduler {
   std::size_t next_ = 0;
   bool failed_ = false, hostStopped_ = false, progressChanged_ = false;
   RunOutcome failure_;
-  std::int64_t totalRows_ = 0, finishedRows_ = 0;
+  std::int64_t totalRows_ = 0, finishedRows_ = 0, reportedStep_ = -1;
   std::vector<std::int64_t> partial_;
   int running_;
   std::set<std::string> shownMessages_;
